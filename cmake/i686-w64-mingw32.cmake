@@ -1,0 +1,20 @@
+# Cross-build for 32-bit Windows with Debian's MinGW-w64 toolchain (the
+# win32 thread model, which needs no libwinpthread), tests run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+find_program(TESSORA_MINGW_GCC NAMES i686-w64-mingw32-gcc-win32 i686-w64-mingw32-gcc REQUIRED)
+find_program(TESSORA_MINGW_GXX NAMES i686-w64-mingw32-g++-win32 i686-w64-mingw32-g++ REQUIRED)
+set(CMAKE_C_COMPILER ${TESSORA_MINGW_GCC})
+set(CMAKE_CXX_COMPILER ${TESSORA_MINGW_GXX})
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+find_program(TESSORA_WINE NAMES wine)
+if(TESSORA_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TESSORA_WINE})
+endif()
