@@ -5,6 +5,8 @@
 #ifndef TESSORA_BASE32_BASE32_H
 #define TESSORA_BASE32_BASE32_H
 
+#include <cstddef>
+
 #include "common/decode_table.h"
 #include "common/owned_array.h"
 
@@ -13,6 +15,10 @@ namespace tessora {
 extern const char kBase32Alphabet[33];
 
 extern const DecodeTable Base32DecodeTable;
+
+// The length of the encoding of `byteCount` bytes; false when it cannot be
+// represented in a size_t, which the encoder reports as running out of memory.
+bool Base32EncodedLength(std::size_t byteCount, bool omitPadding, std::size_t& length) noexcept;
 
 // Note the sense of the switch: true leaves the padding out.
 Text Base32Encode(const ByteSequence& bytes, bool omitPadding) noexcept;

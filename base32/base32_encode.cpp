@@ -12,8 +12,9 @@ namespace {
 constexpr std::size_t kTailCharacters[5] = {0, 2, 4, 5, 7};
 constexpr std::uint32_t kTailShift[5] = {0, 2, 4, 1, 3};
 
-// False when the length does not fit in a size_t.
-bool EncodedLength(std::size_t byteCount, bool omitPadding, std::size_t& length) noexcept {
+}  // namespace
+
+bool Base32EncodedLength(std::size_t byteCount, bool omitPadding, std::size_t& length) noexcept {
     const std::size_t groups = byteCount / 5;
     const std::size_t remainder = byteCount % 5;
     if (groups > (SIZE_MAX - 8) / 8) return false;
@@ -22,12 +23,10 @@ bool EncodedLength(std::size_t byteCount, bool omitPadding, std::size_t& length)
     return true;
 }
 
-}  // namespace
-
 Text Base32Encode(const ByteSequence& bytes, bool omitPadding) noexcept {
     if (!bytes.IsValid()) return Text::OutOfMemory();
     std::size_t length = 0;
-    if (!EncodedLength(bytes.size(), omitPadding, length)) return Text::OutOfMemory();
+    if (!Base32EncodedLength(bytes.size(), omitPadding, length)) return Text::OutOfMemory();
     Text output = Text::WithLength(length);
     if (!output.IsValid()) return output;
 

@@ -6,6 +6,8 @@
 #ifndef TESSORA_BASE64_BASE64_H
 #define TESSORA_BASE64_BASE64_H
 
+#include <cstddef>
+
 #include "common/decode_table.h"
 #include "common/owned_array.h"
 
@@ -16,6 +18,10 @@ extern const char kBase64UrlAlphabet[65];
 
 extern const DecodeTable Base64DecodeTable;
 extern const DecodeTable Base64UrlDecodeTable;
+
+// The length of the encoding of `byteCount` bytes; false when it cannot be
+// represented in a size_t, which the encoder reports as running out of memory.
+bool Base64EncodedLength(std::size_t byteCount, bool pad, std::size_t& length) noexcept;
 
 // `alphabet` points at 64 characters; `pad` appends "=" up to a multiple of
 // four characters.

@@ -6,10 +6,7 @@
 
 namespace tessora {
 
-namespace {
-
-// False when the length does not fit in a size_t.
-bool EncodedLength(std::size_t byteCount, bool pad, std::size_t& length) noexcept {
+bool Base64EncodedLength(std::size_t byteCount, bool pad, std::size_t& length) noexcept {
     const std::size_t groups = byteCount / 3;
     const std::size_t remainder = byteCount % 3;
     if (groups > (SIZE_MAX - 4) / 4) return false;
@@ -18,12 +15,10 @@ bool EncodedLength(std::size_t byteCount, bool pad, std::size_t& length) noexcep
     return true;
 }
 
-}  // namespace
-
 Text Base64EncodeWith(const ByteSequence& bytes, const char* alphabet, bool pad) noexcept {
     if (!bytes.IsValid()) return Text::OutOfMemory();
     std::size_t length = 0;
-    if (!EncodedLength(bytes.size(), pad, length)) return Text::OutOfMemory();
+    if (!Base64EncodedLength(bytes.size(), pad, length)) return Text::OutOfMemory();
     Text output = Text::WithLength(length);
     if (!output.IsValid()) return output;
 

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds both targets and runs the example host on each.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/build.sh" "$@" >/dev/null
+source "$root/tools/wine-env.sh"
+
+echo "== Linux: build/linux/bin/libtessora.so"
+"$root/build/linux/bin/tessora_demo"
+echo
+echo "== 32-bit Windows under Wine: build/windows/bin/Tessora.dll"
+wine "$root/build/windows/bin/tessora_demo.exe" | tr -d '\r'
