@@ -1,10 +1,12 @@
-# Cross-build for 32-bit Windows with Debian's MinGW-w64 toolchain (the
-# win32 thread model, which needs no libwinpthread), tests run under Wine.
+# Cross-build for 32-bit Windows with Debian's MinGW-w64 toolchain; tests run
+# under Wine. The posix thread model gives GoogleTest the std::mutex it needs;
+# the DLL uses no threads and links libgcc and libstdc++ statically, so it
+# imports no libwinpthread (the export check verifies that).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
-find_program(TESSORA_MINGW_GCC NAMES i686-w64-mingw32-gcc-win32 i686-w64-mingw32-gcc REQUIRED)
-find_program(TESSORA_MINGW_GXX NAMES i686-w64-mingw32-g++-win32 i686-w64-mingw32-g++ REQUIRED)
+find_program(TESSORA_MINGW_GCC NAMES i686-w64-mingw32-gcc-posix REQUIRED)
+find_program(TESSORA_MINGW_GXX NAMES i686-w64-mingw32-g++-posix REQUIRED)
 set(CMAKE_C_COMPILER ${TESSORA_MINGW_GCC})
 set(CMAKE_CXX_COMPILER ${TESSORA_MINGW_GXX})
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)

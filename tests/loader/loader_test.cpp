@@ -81,7 +81,7 @@ TEST_F(ShippedLibrary, OrdinalsNameTheSameFunctions) {
         EXPECT_EQ(byOrdinal, GetProcAddress(dll, names[ordinal - 1]));
     }
     EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(5)), nullptr);
-    const EntryPoint encode = reinterpret_cast<EntryPoint>(GetProcAddress(dll, MAKEINTRESOURCEA(4)));
+    const EntryPoint encode = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(dll, MAKEINTRESOURCEA(4))));
     EXPECT_STREQ(encode("fo"), "Zm8=");
 }
 #endif
