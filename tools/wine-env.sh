@@ -2,6 +2,8 @@
 # build's own, quiet, created once.
 export WINEPREFIX="${WINEPREFIX:-$root/build/windows/wineprefix}"
 export WINEDEBUG=-all
+# A crashing test must fail, not wait for someone to close winedbg's window.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winedbg.exe=d}"
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     echo "creating the Wine prefix $WINEPREFIX"
     wineboot --init >/dev/null 2>&1 || true

@@ -1,0 +1,107 @@
+# Windows-only tests: fault injection through the C heap imports of
+# Tessora.dll, the same tests again with the toolchain's libgcc DLL loaded
+# before Tessora.dll, the check of the export table and the import library,
+# and how an unhandled out-of-memory exception ends a host.
+
+find_program(TESSORA_OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
+find_program(TESSORA_NM NAMES i686-w64-mingw32-nm nm REQUIRED)
+find_program(TESSORA_BASH NAMES bash REQUIRED)
+
+# --- libgcc_s_dw2-1.dll beside the test programs ------------------------------
+# Nothing we build needs it (all of it links libgcc statically), but a host
+# may have it loaded already; the *_with_libgcc_loaded tests load it first
+# through TESSORA_TEST_PRELOAD. It comes from the compiler in use, together
+# with the toolchain DLLs that it imports itself (libwinpthread-1.dll with
+# the posix thread model).
+function(tessora_toolchain_dll name result)
+  execute_process(
+    COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
+    OUTPUT_VARIABLE path
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # The compiler echoes the bare name when it has no such file.
+  if(IS_ABSOLUTE "${path}" AND EXISTS "${path}")
+    set(${result} "${path}" PARENT_SCOPE)
+  else()
+    set(${result} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(TESSORA_LIBGCC_DLL_NAME libgcc_s_dw2-1.dll)
+tessora_toolchain_dll(${TESSORA_LIBGCC_DLL_NAME} TESSORA_LIBGCC_DLL)
+if(NOT TESSORA_LIBGCC_DLL)
+  message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not ship ${TESSORA_LIBGCC_DLL_NAME}")
+endif()
+set(TESSORA_PRELOAD_DLLS ${TESSORA_LIBGCC_DLL})
+execute_process(
+  COMMAND ${TESSORA_OBJDUMP} -p ${TESSORA_LIBGCC_DLL}
+  OUTPUT_VARIABLE TESSORA_LIBGCC_HEADERS
+  RESULT_VARIABLE TESSORA_LIBGCC_HEADERS_STATUS)
+if(NOT TESSORA_LIBGCC_HEADERS_STATUS EQUAL 0)
+  message(FATAL_ERROR "${TESSORA_OBJDUMP} cannot read ${TESSORA_LIBGCC_DLL}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" TESSORA_LIBGCC_IMPORTS "${TESSORA_LIBGCC_HEADERS}")
+foreach(import IN LISTS TESSORA_LIBGCC_IMPORTS)
+  string(REPLACE "DLL Name: " "" import "${import}")
+  string(STRIP "${import}" import)
+  # System DLLs (KERNEL32.dll, msvcrt.dll) are not the compiler's to ship.
+  tessora_toolchain_dll(${import} dependency)
+  if(dependency)
+    list(APPEND TESSORA_PRELOAD_DLLS ${dependency})
+  endif()
+endforeach()
+
+set(TESSORA_PRELOAD_DLL_COPIES)
+foreach(dll IN LISTS TESSORA_PRELOAD_DLLS)
+  get_filename_component(name ${dll} NAME)
+  set(copy ${CMAKE_BINARY_DIR}/bin/${name})
+  add_custom_command(
+    OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dll} ${copy}
+    DEPENDS ${dll}
+    COMMENT "Copying ${name} beside the test programs")
+  list(APPEND TESSORA_PRELOAD_DLL_COPIES ${copy})
+endforeach()
+add_custom_target(tessora_libgcc_dll ALL DEPENDS ${TESSORA_PRELOAD_DLL_COPIES})
+
+# --- Fault injection ----------------------------------------------------------
+
+tessora_add_test(tessora_oom_tests
+  SOURCES fault_injection/entry_point_oom_test.cpp support/shipped_library.cpp
+          windows/iat_heap_hooks.cpp windows/catch_structured_exception.cpp
+          windows/preload.cpp)
+add_dependencies(tessora_oom_tests tessora tessora_libgcc_dll)
+
+add_test(NAME tessora_oom_tests_with_libgcc_loaded COMMAND tessora_oom_tests)
+set_tests_properties(tessora_oom_tests_with_libgcc_loaded PROPERTIES
+  ENVIRONMENT TESSORA_TEST_PRELOAD=${TESSORA_LIBGCC_DLL_NAME})
+
+# --- Loader tests with libgcc loaded ------------------------------------------
+
+target_sources(tessora_loader_tests PRIVATE windows/preload.cpp)
+add_dependencies(tessora_loader_tests tessora_libgcc_dll)
+add_test(NAME tessora_loader_tests_with_libgcc_loaded COMMAND tessora_loader_tests)
+set_tests_properties(tessora_loader_tests_with_libgcc_loaded PROPERTIES
+  ENVIRONMENT TESSORA_TEST_PRELOAD=${TESSORA_LIBGCC_DLL_NAME})
+
+# --- Export table, calling convention, imports, import library --------------
+
+add_test(NAME tessora_dll_exports
+  COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_dll_exports.sh
+          $<TARGET_FILE:tessora> ${TESSORA_IMPORT_LIBRARY} ${TESSORA_OBJDUMP} ${TESSORA_NM})
+
+# --- An out-of-memory exception that nobody handles ---------------------------
+
+# No GoogleTest: the process is meant to end inside the call.
+add_executable(tessora_unhandled_oom_host
+  windows/unhandled_oom_host.cpp windows/iat_heap_hooks.cpp support/shipped_library.cpp)
+target_include_directories(tessora_unhandled_oom_host PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+target_link_libraries(tessora_unhandled_oom_host PRIVATE tessora_warnings)
+target_link_options(tessora_unhandled_oom_host PRIVATE -static)
+add_dependencies(tessora_unhandled_oom_host tessora)
+
+add_test(NAME tessora_unhandled_out_of_memory_exit_code
+  COMMAND ${CMAKE_COMMAND}
+          -DHOST=$<TARGET_FILE:tessora_unhandled_oom_host>
+          "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_unhandled_exit_code.cmake)
