@@ -3,13 +3,13 @@
 
 tessora_add_test(tessora_oom_tests
   SOURCES fault_injection/entry_point_oom_test.cpp support/shipped_library.cpp
-          linux/heap_interposer.cpp linux/catch_out_of_memory.cpp
+          linux/heap_interposer.cpp fault_injection/allocation_counter.cpp linux/catch_out_of_memory.cpp
   LIBRARIES ${CMAKE_DL_LIBS})
 add_dependencies(tessora_oom_tests tessora)
 target_compile_definitions(tessora_oom_tests PRIVATE TESSORA_LIBRARY_PATH="$<TARGET_FILE:tessora>")
 
 tessora_add_test(tessora_codec_oom_tests
-  SOURCES linux/codec_oom_test.cpp linux/heap_interposer.cpp
+  SOURCES linux/codec_oom_test.cpp linux/heap_interposer.cpp fault_injection/allocation_counter.cpp
   LIBRARIES tessora_internal)
 
 find_program(TESSORA_NM NAMES nm REQUIRED)

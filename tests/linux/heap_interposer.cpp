@@ -4,6 +4,7 @@
 // glibc's allocator.
 #include <cstddef>
 
+#include "fault_injection/allocation_counter.h"
 #include "fault_injection/fault_injection.h"
 
 extern "C" {
@@ -13,53 +14,33 @@ void* __libc_realloc(void* block, std::size_t size);
 void __libc_free(void* block);
 }
 
-namespace {
-
-// Plain globals: the tests count on one thread, and thread-local storage
-// could itself allocate on first use.
-bool counting = false;
-unsigned failAt = 0;
-tessora_test::AllocationReport report;
-
-// True when this attempt is the one to fail.
-bool CountAttempt() {
-    if (!counting) return false;
-    ++report.allocations;
-    if (report.allocations == failAt) {
-        report.injectedFailure = true;
-        return true;
-    }
-    return false;
-}
-
-void* CountBlock(void* block) {
-    if (counting && block != nullptr) ++report.liveBlocks;
-    return block;
-}
-
-}  // namespace
+using tessora_test::allocation_counter::Allocated;
+using tessora_test::allocation_counter::FailThisAttempt;
+using tessora_test::allocation_counter::Released;
 
 extern "C" {
 
 void* malloc(std::size_t size) {
-    if (CountAttempt()) return nullptr;
-    return CountBlock(__libc_malloc(size));
+    if (FailThisAttempt()) return nullptr;
+    return Allocated(__libc_malloc(size));
 }
 
 void* calloc(std::size_t count, std::size_t size) {
-    if (CountAttempt()) return nullptr;
-    return CountBlock(__libc_calloc(count, size));
+    if (FailThisAttempt()) return nullptr;
+    return Allocated(__libc_calloc(count, size));
 }
 
 void* realloc(void* block, std::size_t size) {
-    if (CountAttempt()) return nullptr;
+    if (FailThisAttempt()) return nullptr;
     void* moved = __libc_realloc(block, size);
-    if (counting && block == nullptr && moved != nullptr) ++report.liveBlocks;
+    if (block == nullptr) Allocated(moved);
+    // glibc's realloc releases the block when the new size is zero.
+    if (size == 0 && moved == nullptr) Released(block);
     return moved;
 }
 
 void free(void* block) {
-    if (counting && block != nullptr) --report.liveBlocks;
+    Released(block);
     __libc_free(block);
 }
 
@@ -67,16 +48,9 @@ void free(void* block) {
 
 namespace tessora_test {
 
-void StartCountingAllocations(unsigned failingAttempt) {
-    report = AllocationReport();
-    failAt = failingAttempt;
-    counting = true;
-}
+void StartCountingAllocations(unsigned failAt) { allocation_counter::Start(failAt); }
 
-AllocationReport StopCountingAllocations() {
-    counting = false;
-    return report;
-}
+AllocationReport StopCountingAllocations() { return allocation_counter::Stop(); }
 
 void RouteAllocationsOf(void*) {}
 

@@ -67,7 +67,7 @@ add_custom_target(tessora_libgcc_dll ALL DEPENDS ${TESSORA_PRELOAD_DLL_COPIES})
 
 tessora_add_test(tessora_oom_tests
   SOURCES fault_injection/entry_point_oom_test.cpp support/shipped_library.cpp
-          windows/iat_heap_hooks.cpp windows/catch_structured_exception.cpp
+          windows/iat_heap_hooks.cpp fault_injection/allocation_counter.cpp windows/catch_structured_exception.cpp
           windows/preload.cpp)
 add_dependencies(tessora_oom_tests tessora tessora_libgcc_dll)
 
@@ -93,7 +93,7 @@ add_test(NAME tessora_dll_exports
 
 # No GoogleTest: the process is meant to end inside the call.
 add_executable(tessora_unhandled_oom_host
-  windows/unhandled_oom_host.cpp windows/iat_heap_hooks.cpp support/shipped_library.cpp)
+  windows/unhandled_oom_host.cpp windows/iat_heap_hooks.cpp fault_injection/allocation_counter.cpp support/shipped_library.cpp)
 target_include_directories(tessora_unhandled_oom_host PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
 target_link_libraries(tessora_unhandled_oom_host PRIVATE tessora_warnings)

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fault_injection/allocation_counter.h"
 #include "fault_injection/fault_injection.h"
 
 namespace tessora_test {
@@ -37,52 +38,29 @@ Function Real(HeapFunction which) {
     return reinterpret_cast<Function>(realFunctions[which]);
 }
 
-// Plain globals: the tests count on one thread, and the wrappers must not
-// allocate anything themselves.
 bool routed = false;
-bool counting = false;
-unsigned failAt = 0;
-AllocationReport report;
-
-// True when this attempt is the one to fail.
-bool CountAttempt() {
-    if (!counting) return false;
-    ++report.allocations;
-    if (report.allocations == failAt) {
-        report.injectedFailure = true;
-        return true;
-    }
-    return false;
-}
-
-void* CountBlock(void* block) {
-    if (counting && block != nullptr) ++report.liveBlocks;
-    return block;
-}
 
 void* __cdecl CountingMalloc(std::size_t size) {
-    if (CountAttempt()) return nullptr;
-    return CountBlock(Real<MallocFunction>(kMalloc)(size));
+    if (allocation_counter::FailThisAttempt()) return nullptr;
+    return allocation_counter::Allocated(Real<MallocFunction>(kMalloc)(size));
 }
 
 void* __cdecl CountingCalloc(std::size_t count, std::size_t size) {
-    if (CountAttempt()) return nullptr;
-    return CountBlock(Real<CallocFunction>(kCalloc)(count, size));
+    if (allocation_counter::FailThisAttempt()) return nullptr;
+    return allocation_counter::Allocated(Real<CallocFunction>(kCalloc)(count, size));
 }
 
 void* __cdecl CountingRealloc(void* block, std::size_t size) {
-    if (CountAttempt()) return nullptr;
+    if (allocation_counter::FailThisAttempt()) return nullptr;
     void* moved = Real<ReallocFunction>(kRealloc)(block, size);
-    if (counting) {
-        if (block == nullptr && moved != nullptr) ++report.liveBlocks;
-        // msvcrt's realloc releases the block when the new size is zero.
-        if (block != nullptr && size == 0 && moved == nullptr) --report.liveBlocks;
-    }
+    if (block == nullptr) allocation_counter::Allocated(moved);
+    // msvcrt's realloc releases the block when the new size is zero.
+    if (size == 0 && moved == nullptr) allocation_counter::Released(block);
     return moved;
 }
 
 void __cdecl CountingFree(void* block) {
-    if (counting && block != nullptr) --report.liveBlocks;
+    allocation_counter::Released(block);
     Real<FreeFunction>(kFree)(block);
 }
 
@@ -196,14 +174,9 @@ void StartCountingAllocations(unsigned failingAttempt) {
         std::fflush(stderr);
         std::abort();
     }
-    report = AllocationReport();
-    failAt = failingAttempt;
-    counting = true;
+    allocation_counter::Start(failingAttempt);
 }
 
-AllocationReport StopCountingAllocations() {
-    counting = false;
-    return report;
-}
+AllocationReport StopCountingAllocations() { return allocation_counter::Stop(); }
 
 }  // namespace tessora_test
