@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "base32/base32_reference.h"
 #include "common/conversions.h"
+#include "common/kernel_dispatch.h"
 
 namespace tessora {
 
@@ -13,23 +15,11 @@ Text Base32Decode(const ByteSequence& text) noexcept {
     // this is the most the output can hold.
     const std::size_t capacity = text.size() / 8 * 5 + text.size() % 8 * 5 / 8;
     Text output = Text::WithLength(capacity);
-    if (!output.IsValid()) return output;
+    if (!output.IsValid() || capacity == 0) return output;
 
-    char* out = output.data();
     std::size_t written = 0;
-    const unsigned char* in = text.data();
-    std::uint32_t accumulator = 0;
-    std::uint32_t bitCount = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char character = in[i];
-        accumulator = (accumulator << 5) | SymbolValueOrZero(Base32DecodeTable, character);
-        bitCount += 5;
-        if (bitCount >= 8) {
-            bitCount -= 8;
-            if (character != '=') out[written++] = static_cast<char>(accumulator >> bitCount);
-            accumulator &= ~(0xFFu << bitCount);
-        }
-    }
+    const std::size_t consumed = ActiveKernelSet().base32Decode(text.data(), text.size(), output.data(), &written);
+    written += Base32DecodeReference(text.data() + consumed, text.size() - consumed, output.data() + written);
     output.Shorten(written);
     return output;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base64/base64_symbols.h"
+#include "base64/base64_reference.h"
 #include "common/conversions.h"
 
 namespace tessora {
@@ -13,23 +15,13 @@ Text Base64DecodeWith(const ByteSequence& text, const DecodeTable& table) noexce
     // this is the most the output can hold.
     const std::size_t capacity = text.size() / 4 * 3 + text.size() % 4 * 3 / 4;
     Text output = Text::WithLength(capacity);
-    if (!output.IsValid()) return output;
+    if (!output.IsValid() || capacity == 0) return output;
 
-    char* out = output.data();
+    const Base64Symbols symbols = SymbolsOfTable(table);
     std::size_t written = 0;
-    const unsigned char* in = text.data();
-    std::uint32_t accumulator = 0;
-    std::uint32_t bitCount = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char character = in[i];
-        accumulator = (accumulator << 6) | SymbolValueOrZero(table, character);
-        bitCount += 6;
-        if (bitCount >= 8) {
-            bitCount -= 8;
-            if (character != '=') out[written++] = static_cast<char>((accumulator >> bitCount) & 0xFF);
-            accumulator &= ~(0xFFu << bitCount);
-        }
-    }
+    const std::size_t consumed =
+        DecodeKernelFor(symbols)(text.data(), text.size(), output.data(), &written, symbols);
+    written += Base64DecodeReference(text.data() + consumed, text.size() - consumed, output.data() + written, table);
     output.Shorten(written);
     return output;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base64/base64_symbols.h"
+#include "base64/base64_reference.h"
 #include "common/conversions.h"
 
 namespace tessora {
@@ -20,33 +22,11 @@ Text Base64EncodeWith(const ByteSequence& bytes, const char* alphabet, bool pad)
     std::size_t length = 0;
     if (!Base64EncodedLength(bytes.size(), pad, length)) return Text::OutOfMemory();
     Text output = Text::WithLength(length);
-    if (!output.IsValid()) return output;
+    if (!output.IsValid() || bytes.empty()) return output;
 
-    char* out = output.data();
-    const unsigned char* in = bytes.data();
-    std::uint32_t accumulator = 0;
-    std::uint32_t bitCount = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        accumulator = (accumulator << 8) | in[i];
-        bitCount += 8;
-        while (bitCount >= 6) {
-            bitCount -= 6;
-            *out++ = alphabet[(accumulator >> bitCount) & 0x3F];
-            accumulator &= ~(0x3Fu << bitCount);
-        }
-    }
-    // The two or four bits left over become the high bits of a last symbol.
-    const std::size_t remainder = bytes.size() % 3;
-    if (remainder == 1) {
-        *out++ = alphabet[(accumulator << 4) & 0x3F];
-        if (pad) {
-            *out++ = '=';
-            *out++ = '=';
-        }
-    } else if (remainder == 2) {
-        *out++ = alphabet[(accumulator << 2) & 0x3F];
-        if (pad) *out++ = '=';
-    }
+    const Base64Symbols symbols = SymbolsOfAlphabet(alphabet);
+    const std::size_t consumed = EncodeKernelFor(symbols)(bytes.data(), bytes.size(), output.data(), symbols);
+    Base64EncodeReference(bytes.data() + consumed, bytes.size() - consumed, output.data() + consumed / 3 * 4, alphabet, pad);
     return output;
 }
 
