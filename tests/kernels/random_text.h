@@ -1,0 +1,45 @@
+// Random inputs for the kernel tests: bytes for the encoders, and text for
+// the decoders that mixes alphabet characters with "=", white space, zero
+// bytes and bytes of 0x80 and above in a chosen proportion.
+#ifndef TESSORA_TESTS_RANDOM_TEXT_H
+#define TESSORA_TESTS_RANDOM_TEXT_H
+
+#include <cstddef>
+#include <random>
+#include <string>
+
+namespace tessora_test {
+
+struct TextMix {
+    const char* name;
+    double padShare;     // "="
+    double foreignShare;  // white space, zero bytes, 0x80..0xFF, other punctuation
+};
+
+inline void FillRandomBytes(std::mt19937& random, unsigned char* out, std::size_t length) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<unsigned char>(byte(random));
+}
+
+inline void FillRandomText(std::mt19937& random, const std::string& alphabet, const TextMix& mix, unsigned char* out,
+                           std::size_t length) {
+    static const unsigned char kForeign[] = {' ', '\n', '\r', '\t', 0x00, 0x80, 0xBF, 0xC3, 0xFF, '-', '_', '+',
+                                             '/', '.', 'a', '1', '8', '9', 0x7F, 0x01};
+    std::uniform_real_distribution<double> share(0.0, 1.0);
+    std::uniform_int_distribution<std::size_t> symbol(0, alphabet.size() - 1);
+    std::uniform_int_distribution<std::size_t> foreign(0, sizeof kForeign - 1);
+    for (std::size_t i = 0; i < length; ++i) {
+        const double pick = share(random);
+        if (pick < mix.padShare) {
+            out[i] = '=';
+        } else if (pick < mix.padShare + mix.foreignShare) {
+            out[i] = kForeign[foreign(random)];
+        } else {
+            out[i] = static_cast<unsigned char>(alphabet[symbol(random)]);
+        }
+    }
+}
+
+}  // namespace tessora_test
+
+#endif
