@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "common/c_string_length.h"
+
 namespace tessora {
 
 namespace {
@@ -17,7 +19,7 @@ Target CopyOf(const void* source, std::size_t length) noexcept {
 
 Text TextFromCString(const char* string) noexcept {
     if (string == nullptr) return Text();
-    return CopyOf<Text>(string, std::strlen(string));
+    return CopyOf<Text>(string, CStringLength(string));
 }
 
 ByteSequence BytesOfText(const Text& text) noexcept {

@@ -25,6 +25,7 @@ CpuFeatures DetectCpuFeatures() noexcept {
     CpuFeatures features;
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return features;
+    features.sse2 = (edx & bit_SSE2) != 0;
     features.ssse3 = (ecx & bit_SSSE3) != 0;
     features.sse41 = (ecx & bit_SSE4_1) != 0;
     const bool osSavesYmm = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0 && (ReadXcr0() & 0x6) == 0x6;

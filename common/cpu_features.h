@@ -5,6 +5,7 @@
 namespace tessora {
 
 struct CpuFeatures {
+    bool sse2 = false;
     bool ssse3 = false;
     bool sse41 = false;
     // AVX2 and the operating system saves the YMM registers.
