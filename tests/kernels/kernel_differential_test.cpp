@@ -84,19 +84,21 @@ void ExpectMatchesReference(const char* kernelName, const Direction& direction, 
 
             std::size_t produced = 0;
             const std::size_t consumed = direction.kernel(in.data() + offset, length, out.data(), produced);
-            const std::string where = std::string(kernelName) + ", length " + std::to_string(length) + ", offset " +
-                                      std::to_string(offset) + ", input " + Hex(input.data(), length);
+            const auto where = [&] {
+                return std::string(kernelName) + ", length " + std::to_string(length) + ", offset " +
+                       std::to_string(offset) + ", input " + Hex(input.data(), length);
+            };
             if (consumed > length || consumed % direction.groupIn != 0 || produced > room) {
-                ADD_FAILURE() << "consumed " << consumed << ", produced " << produced << ": " << where;
+                ADD_FAILURE() << "consumed " << consumed << ", produced " << produced << ": " << where();
                 return;
             }
             if (length >= 128 && consumed == 0) {
-                ADD_FAILURE() << "the kernel left all the work to the reference: " << where;
+                ADD_FAILURE() << "the kernel left all the work to the reference: " << where();
                 return;
             }
             const std::size_t expectedLength = direction.reference(input.data(), consumed, expected.data());
             if (produced != expectedLength || std::memcmp(out.data(), expected.data(), produced) != 0) {
-                ADD_FAILURE() << "output differs from the reference: " << where << "\n  kernel:    "
+                ADD_FAILURE() << "output differs from the reference: " << where() << "\n  kernel:    "
                               << Hex(out.data(), produced) << "\n  reference: " << Hex(expected.data(), expectedLength);
                 return;
             }
