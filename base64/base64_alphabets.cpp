@@ -9,3 +9,39 @@ constexpr DecodeTable Base64DecodeTable = DecodeTableFromAlphabet(kBase64Alphabe
 constexpr DecodeTable Base64UrlDecodeTable = DecodeTableFromAlphabet(kBase64UrlAlphabet);
 
 }  // namespace tessora
+
+#include "base64/base64_scalar_tables.h"
+
+namespace tessora {
+
+namespace {
+
+constexpr Base64CharacterPairs PairsOf(const char (&alphabet)[65]) {
+    Base64CharacterPairs pairs{};
+    for (int value = 0; value < 4096; ++value) {
+        pairs.pair[value][0] = alphabet[value >> 6];
+        pairs.pair[value][1] = alphabet[value & 0x3F];
+    }
+    return pairs;
+}
+
+constexpr Base64PlacedSymbols PlacedSymbolsOf(const DecodeTable& table) {
+    Base64PlacedSymbols placed{};
+    for (int position = 0; position < 4; ++position) {
+        for (int character = 0; character < 256; ++character) {
+            const std::int32_t symbol = table.symbolOf[character];
+            placed.placed[position][character] =
+                symbol == DecodeTable::kAbsent ? 0u : static_cast<std::uint32_t>(symbol) << (18 - 6 * position);
+        }
+    }
+    return placed;
+}
+
+}  // namespace
+
+constexpr Base64CharacterPairs kBase64Pairs = PairsOf(kBase64Alphabet);
+constexpr Base64CharacterPairs kBase64UrlPairs = PairsOf(kBase64UrlAlphabet);
+constexpr Base64PlacedSymbols kBase64Placed = PlacedSymbolsOf(Base64DecodeTable);
+constexpr Base64PlacedSymbols kBase64UrlPlaced = PlacedSymbolsOf(Base64UrlDecodeTable);
+
+}  // namespace tessora
