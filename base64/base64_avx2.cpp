@@ -1,12 +1,342 @@
-// Placeholder until the vector kernel lands: consumes nothing.
+// AVX2 Base64 kernels: 24 bytes become 32 characters per step, and 32
+// characters become 24 bytes. Built with -mavx2 and called only where the
+// processor has it, so everything here stays in this file; inputs too short
+// for one step go to the SSSE3 kernels, which every AVX2 processor can run.
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "base64/base64_kernels.h"
 
 namespace tessora {
 
-std::size_t Base64EncodeAvx2(const unsigned char*, std::size_t, char*, const Base64Symbols&) { return 0; }
+namespace {
 
-std::size_t Base64DecodeAvx2(const unsigned char*, std::size_t, char*, std::size_t*, const Base64Symbols&) {
-    return 0;
+// ---------------------------------------------------------------- encoding
+
+struct EncodeConstants {
+    __m256i spread;        // three bytes a b c of a group to b a c b, per 128-bit half
+    __m256i spreadBehind;  // the same, for groups that start 4 bytes into the lower half
+    __m256i spreadLast;    // the same, for groups that start 4 bytes into each half
+    __m256i firstAndThirdMask;
+    __m256i firstAndThirdShift;
+    __m256i secondAndFourthMask;
+    __m256i secondAndFourthShift;
+    __m256i fiftyOne;
+    __m256i twentyFive;
+    __m256i offsets;  // added to a symbol value, indexed by its range
+};
+
+// Hides a constant from the optimiser. Clang turns a multiply by powers of
+// two into two shifts and a blend, three instructions for one.
+inline __m256i Opaque(__m256i value) {
+    __asm__("" : "+x"(value));
+    return value;
+}
+
+EncodeConstants MakeEncodeConstants(const Base64Symbols& symbols) {
+    // Range 0 holds "A".."Z", 1 "a".."z", 2..11 "0".."9", 12 and 13 the two
+    // specials; the offset takes a value of the range to its character.
+    const char toSpecial62 = static_cast<char>(static_cast<unsigned char>(symbols.value62) - 62u);
+    const char toSpecial63 = static_cast<char>(static_cast<unsigned char>(symbols.value63) - 63u);
+    return EncodeConstants{
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10)),
+        _mm256_setr_epi8(5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14, 1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7,
+                         10, 9, 11, 10),
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14)),
+        _mm256_set1_epi32(0x0FC0FC00),
+        _mm256_set1_epi32(0x04000040),
+        _mm256_set1_epi32(0x003F03F0),
+        Opaque(_mm256_set1_epi32(0x01000010)),
+        _mm256_set1_epi8(51),
+        _mm256_set1_epi8(25),
+        _mm256_broadcastsi128_si256(_mm_setr_epi8('A', 'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                                  '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, toSpecial62,
+                                                  toSpecial63, 0, 0))};
+}
+
+// The shuffle cannot cross the 128-bit halves, so each half gets its own 12
+// bytes: in[0..11] below, in[12..23] above. Reads in[0..27].
+inline __m256i LoadGroups(const unsigned char* in) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// One load for both halves: in[0..11] at bytes 4..15 of the lower one,
+// in[12..23] at bytes 0..11 of the upper one. Reads in[-4..27].
+inline __m256i LoadGroupsBehind(const unsigned char* in) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in - 4));
+}
+
+// For the last groups, which may end the input: in[0..11] and in[12..23] at
+// bytes 4..15 of each half. Reads in[-4..23].
+inline __m256i LoadLastGroups(const unsigned char* in) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in - 4));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// Eight groups to 32 characters.
+inline __m256i EncodeBlock(__m256i bytes, __m256i spread, const EncodeConstants& constants) {
+    // Each 32-bit lane holds one group as b a c b: its low 16 bits are a:b
+    // (first symbol in bits 10..15, second in 4..9) and its high 16 bits b:c
+    // (third in 6..11, fourth in 0..5). A multiply per 16-bit half moves
+    // each symbol to the bottom of its own byte.
+    const __m256i lanes = _mm256_shuffle_epi8(bytes, spread);
+    const __m256i firstAndThird =
+        _mm256_mulhi_epu16(_mm256_and_si256(lanes, constants.firstAndThirdMask), constants.firstAndThirdShift);
+    const __m256i secondAndFourth =
+        _mm256_mullo_epi16(_mm256_and_si256(lanes, constants.secondAndFourthMask), constants.secondAndFourthShift);
+    const __m256i values = _mm256_or_si256(firstAndThird, secondAndFourth);
+
+    // 0..51 -> 0, 52..63 -> 1..12; then one more for every value from 26 on.
+    __m256i range = _mm256_subs_epu8(values, constants.fiftyOne);
+    range = _mm256_sub_epi8(range, _mm256_cmpgt_epi8(values, constants.twentyFive));
+    return _mm256_add_epi8(values, _mm256_shuffle_epi8(constants.offsets, range));
+}
+
+inline void Store(char* out, __m256i characters) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), characters);
+}
+
+// ---------------------------------------------------------------- decoding
+
+// A character's high nibble picks the offset that takes it to its value;
+// whether it is a symbol at all is told by class bits, one lookup by each
+// nibble, which share a bit only for a symbol. The 63rd character is moved
+// to row 0, which holds no symbol, so that it gets an offset of its own; the
+// 62nd must have a row without letters or digits, 1 or 2, to itself. "="
+// alone gets the sign bit, so that the classes also tell where it is.
+struct DecodeConstants {
+    __m256i lowClasses;   // by low nibble
+    __m256i highClasses;  // by high nibble
+    __m256i offsets;      // by row: the high nibble, or 0 for the 63rd character
+    __m256i special63;
+    __m256i lowNibble;
+    __m256i pairWeights;   // first and third values times 64
+    __m256i groupWeights;  // first pair times 4096
+    __m256i packBytes;     // the three bytes of each lane, first byte first
+    bool usable;
+};
+
+// Sets `bits` in the entry of `table` at `position` (0..15).
+inline __m128i WithBits(__m128i table, unsigned position, unsigned bits) {
+    const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i here = _mm_cmpeq_epi8(positions, _mm_set1_epi8(static_cast<char>(position)));
+    return _mm_or_si128(table, _mm_and_si128(here, _mm_set1_epi8(static_cast<char>(bits))));
+}
+
+DecodeConstants MakeDecodeConstants(const Base64Symbols& symbols) {
+    // Classes: 1 for "0".."9" (high nibble 3, low 0..9), 2 for "A".."O" and
+    // "a".."o" (4 and 6, low 1..15), 4 for "P".."Z" and "p".."z" (5 and 7,
+    // low 0..10); 8 for the 62nd character and 16 for the 63rd, in their
+    // rows; 0x80 for "=" (3, 13). Built in registers, as a few patched
+    // constants, because short inputs pay for this on every call.
+    __m128i lowClasses = _mm_setr_epi8(1 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4,
+                                       1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 2 | 4, 2, 2, static_cast<char>(0x80 | 2), 2, 2);
+    __m128i highClasses = _mm_setr_epi8(0, 0, 0, static_cast<char>(0x80 | 1), 2, 4, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0);
+    __m128i offsets = _mm_setr_epi8(0, 0, 0, 52 - '0', -'A', -'A', 26 - 'a', 26 - 'a', 0, 0, 0, 0, 0, 0, 0, 0);
+    const unsigned value62 = static_cast<unsigned char>(symbols.value62);
+    const unsigned value63 = static_cast<unsigned char>(symbols.value63);
+    const unsigned row62 = value62 >> 4;
+    const unsigned row63 = value63 >> 4;
+    const bool letterOrDigit63 = (value63 >= '0' && value63 <= '9') || (value63 >= 'A' && value63 <= 'Z') ||
+                                 (value63 >= 'a' && value63 <= 'z');
+    const bool usable = (row62 == 1 || row62 == 2) && value63 < 0x80 && !letterOrDigit63 && value62 != value63;
+    if (usable) {
+        lowClasses = WithBits(WithBits(lowClasses, value62 & 0x0F, 8), value63 & 0x0F, 16);
+        highClasses = WithBits(WithBits(highClasses, row62, 8), row63, 16);
+        // Rows 0, 1 and 2 hold no offset yet.
+        offsets = WithBits(WithBits(offsets, row62, (62 - value62) & 0xFF), 0, (63 - value63) & 0xFF);
+    }
+    return DecodeConstants{
+        _mm256_broadcastsi128_si256(lowClasses),
+        _mm256_broadcastsi128_si256(highClasses),
+        _mm256_broadcastsi128_si256(offsets),
+        _mm256_set1_epi8(symbols.value63),
+        _mm256_set1_epi8(0x0F),
+        _mm256_set1_epi32(0x01400140),
+        _mm256_set1_epi32(0x00011000),
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)),
+        usable};
+}
+
+// 32 characters to their symbol values, 0 for a character outside the
+// alphabet; `classes` has its sign bit set exactly where "=" stands.
+inline __m256i DecodeValues(__m256i characters, const DecodeConstants& constants, __m256i& classes) {
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(characters, 4), constants.lowNibble);
+    const __m256i row = _mm256_andnot_si256(_mm256_cmpeq_epi8(characters, constants.special63), high);
+    const __m256i shifted = _mm256_add_epi8(characters, _mm256_shuffle_epi8(constants.offsets, row));
+    // The low lookup takes the character itself, so that from 0x80 on it
+    // yields no class.
+    classes = _mm256_and_si256(_mm256_shuffle_epi8(constants.lowClasses, characters),
+                               _mm256_shuffle_epi8(constants.highClasses, high));
+    // The value where the classes meet (a positive byte unless "=", whose
+    // block never gets here), 0 elsewhere.
+    return _mm256_sign_epi8(shifted, classes);
+}
+
+// Four 6-bit values per 32-bit lane to 24 bits, then to three bytes: 24
+// bytes in the low 12 bytes of each 128-bit half.
+inline __m256i PackValues(__m256i values, const DecodeConstants& constants) {
+    const __m256i pairs = _mm256_maddubs_epi16(values, constants.pairWeights);
+    const __m256i groups = _mm256_madd_epi16(pairs, constants.groupWeights);
+    return _mm256_shuffle_epi8(groups, constants.packBytes);
+}
+
+inline __m256i Load(const unsigned char* in) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)); }
+
+// Writes 28 bytes, the last four of them scratch.
+inline void StoreHalves(char* out, __m256i bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(bytes, 1));
+}
+
+// Writes exactly 24 bytes.
+inline void StoreTwentyFour(char* out, __m256i bytes) {
+    const __m128i low = _mm256_castsi256_si128(bytes);
+    const __m128i high = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
+    const std::uint32_t lowTail = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(low, 8)));
+    std::memcpy(out + 8, &lowTail, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), high);
+    const std::uint32_t highTail = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(high, 8)));
+    std::memcpy(out + 20, &highTail, 4);
+}
+
+// Decodes pairs of blocks until a pair holds "=", fewer than 64 characters
+// are left or the scratch bytes of the stores would no longer fit. Out of
+// line, because a call in the same loop (the scalar kernel, for blocks with
+// "=") makes compilers keep the constants on the stack and reload them for
+// every block.
+[[gnu::noinline]] void DecodeRun(const unsigned char* in, std::size_t length, char* out, std::size_t room,
+                                 std::size_t& doneSoFar, std::size_t& producedSoFar,
+                                 const DecodeConstants& constantsIn) {
+    // A copy of its own, which the stores through `out` cannot alias.
+    const DecodeConstants constants = constantsIn;
+    std::size_t done = doneSoFar;
+    std::size_t produced = producedSoFar;
+    while (length - done >= 64 && room - produced >= 52) {
+        const __m256i a = Load(in + done);
+        const __m256i b = Load(in + done + 32);
+        __m256i classesA;
+        __m256i classesB;
+        const __m256i valuesA = DecodeValues(a, constants, classesA);
+        const __m256i valuesB = DecodeValues(b, constants, classesB);
+        if (_mm256_movemask_epi8(_mm256_or_si256(classesA, classesB)) != 0) break;
+        StoreHalves(out + produced, PackValues(valuesA, constants));
+        StoreHalves(out + produced + 24, PackValues(valuesB, constants));
+        done += 64;
+        produced += 48;
+    }
+    doneSoFar = done;
+    producedSoFar = produced;
+}
+
+}  // namespace
+
+std::size_t Base64EncodeAvx2(const unsigned char* in, std::size_t length, char* out, const Base64Symbols& symbols) {
+    // Too short for one block; the SSSE3 kernel sets up for less.
+    if (length < 28) return Base64EncodeSsse3(in, length, out, symbols);
+    const EncodeConstants constants = MakeEncodeConstants(symbols);
+    // The first block cannot look behind its groups; the others load from
+    // four bytes before them, which fills both halves with one load.
+    Store(out, EncodeBlock(LoadGroups(in), constants.spread, constants));
+    std::size_t done = 24;
+    char* to = out + 32;
+    for (; length - done >= 52; done += 48, to += 64) {
+        const __m256i a = EncodeBlock(LoadGroupsBehind(in + done), constants.spreadBehind, constants);
+        const __m256i b = EncodeBlock(LoadGroupsBehind(in + done + 24), constants.spreadBehind, constants);
+        Store(to, a);
+        Store(to + 32, b);
+    }
+    if (length - done >= 28) {
+        Store(to, EncodeBlock(LoadGroupsBehind(in + done), constants.spreadBehind, constants));
+        done += 24;
+        to += 32;
+    }
+    // The last one to nine groups: one or two more blocks that end with them
+    // and start among groups already written, which they write again
+    // unchanged.
+    const std::size_t end = done + (length - done) / 3 * 3;
+    if (end == done) return done;
+    if (end >= 28) {
+        if (end - done > 24) {
+            Store(out + end / 3 * 4 - 36, EncodeBlock(LoadLastGroups(in + end - 27), constants.spreadLast, constants));
+        }
+        Store(out + end / 3 * 4 - 32, EncodeBlock(LoadLastGroups(in + end - 24), constants.spreadLast, constants));
+    } else {
+        Base64EncodeScalar(in + done, end - done, to, symbols);
+    }
+    return end;
+}
+
+std::size_t Base64DecodeAvx2(const unsigned char* in, std::size_t length, char* out, std::size_t* written,
+                             const Base64Symbols& symbols) {
+    // Too short for one block; the SSSE3 kernel sets up for less.
+    if (length < 32) return Base64DecodeSsse3(in, length, out, written, symbols);
+    const DecodeConstants constants = MakeDecodeConstants(symbols);
+    // Specials that the lookups cannot place, which neither of the
+    // library's alphabets has: the scalar kernel serves any table.
+    if (!constants.usable) return Base64DecodeScalar(in, length, out, written, symbols);
+    const std::size_t room = length / 4 * 3;
+    std::size_t done = 0;
+    std::size_t produced = 0;
+    // A block with "=" goes to the scalar kernel, which knows which bytes it
+    // suppresses; the output closes up behind it.
+    const auto decodeOne = [&](__m256i characters) {
+        __m256i classes;
+        const __m256i values = DecodeValues(characters, constants, classes);
+        if (_mm256_movemask_epi8(classes) != 0) {
+            std::size_t scalarBytes = 0;
+            Base64DecodeScalar(in + done, 32, out + produced, &scalarBytes, symbols);
+            produced += scalarBytes;
+        } else if (room - produced >= 28) {
+            StoreHalves(out + produced, PackValues(values, constants));
+            produced += 24;
+        } else {
+            StoreTwentyFour(out + produced, PackValues(values, constants));
+            produced += 24;
+        }
+        done += 32;
+    };
+    // Two blocks at a time while the scratch bytes of their stores fit; a
+    // pair with "=" goes block by block.
+    while (length - done >= 64 && room - produced >= 52) {
+        DecodeRun(in, length, out, room, done, produced, constants);
+        if (length - done < 64 || room - produced < 52) break;
+        decodeOne(Load(in + done));
+        decodeOne(Load(in + done));
+    }
+    while (length - done >= 32) decodeOne(Load(in + done));
+    // The last one to seven groups: one more block that ends with them and
+    // starts among groups already decoded. Without "=" in it, those groups
+    // wrote three bytes each just before `produced`, which it writes again
+    // unchanged; with "=", the scalar kernel takes the new groups alone.
+    const std::size_t end = done + (length - done) / 4 * 4;
+    if (end != done) {
+        const std::size_t through = produced + (end - done) / 4 * 3;
+        __m256i classes;
+        const __m256i values = DecodeValues(Load(in + end - 32), constants, classes);
+        if (_mm256_movemask_epi8(classes) != 0) {
+            std::size_t scalarBytes = 0;
+            Base64DecodeScalar(in + done, end - done, out + produced, &scalarBytes, symbols);
+            produced += scalarBytes;
+        } else {
+            if (room - through >= 4) {
+                StoreHalves(out + through - 24, PackValues(values, constants));
+            } else {
+                StoreTwentyFour(out + through - 24, PackValues(values, constants));
+            }
+            produced = through;
+        }
+        done = end;
+    }
+    *written += produced;
+    return done;
 }
 
 }  // namespace tessora
