@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12, everything the build and the tests need: the native
 # toolchains, GoogleTest's sources, the 32-bit MinGW-w64 cross compiler and
-# 32-bit Wine, and for the benchmarks Google Benchmark with the libraries
+# 32-bit Wine, the sanitizer and libFuzzer runtimes, valgrind, and for the
+# benchmarks Google Benchmark with the libraries
 # they compare against (OpenSSL, modp_b64). Run as root.
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 dpkg --add-architecture i386
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
-    cmake make g++ clang binutils googletest libgtest-dev \
+    cmake make g++ clang libclang-rt-14-dev binutils googletest libgtest-dev python3 \
     g++-mingw-w64-i686 binutils-mingw-w64-i686 \
     wine wine32:i386 \
+    valgrind \
     libbenchmark-dev libssl-dev libmodpbase64-dev >/dev/null
 echo "dependencies installed"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds both targets (and the Linux one again with clang) and runs every
-# test: natively on Linux, under Wine for the 32-bit DLL.
+# test: natively on Linux, under Wine for the 32-bit DLL; then the Linux
+# suite once more under AddressSanitizer with UndefinedBehaviorSanitizer
+# (build/linux-asan) and under ThreadSanitizer (build/linux-tsan); last, the
+# two fuzzers for a minute each (build/fuzz).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -34,6 +37,37 @@ run_suite "Linux (g++)" "$root/build/linux"
 [[ -d "$root/build/linux-clang" ]] && run_suite "Linux (clang)" "$root/build/linux-clang"
 run_suite "32-bit Windows (Wine)" "$root/build/windows"
 wineserver --kill >/dev/null 2>&1 || true
+
+# The whole Linux suite again under the sanitizers. A report of any kind
+# fails the test that caused it: undefined behaviour aborts, LeakSanitizer
+# checks at every program's exit, and ThreadSanitizer stops at its first race.
+sanitized_suite() {
+    local name=$1 dir=$2 sanitize=$3
+    shift 3
+    local compilers=()
+    command -v clang++ >/dev/null && compilers=(CC=clang CXX=clang++)
+    env "${compilers[@]}" cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+        -DTESSORA_SANITIZE="$sanitize" -DTESSORA_BUILD_BENCHMARKS=OFF "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    run_suite "$name" "$dir"
+}
+export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1:strict_init_order=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+sanitized_suite "Linux (AddressSanitizer, UndefinedBehaviorSanitizer)" "$root/build/linux-asan" address,undefined "$@"
+sanitized_suite "Linux (ThreadSanitizer)" "$root/build/linux-tsan" thread "$@"
+
+# Both fuzzers for a bounded time each: TESSORA_FUZZ_SECONDS, 60 by default,
+# 0 to leave them out. tools/fuzz.sh alone runs them for longer.
+fuzz_seconds=${TESSORA_FUZZ_SECONDS:-60}
+if [[ $fuzz_seconds -gt 0 ]]; then
+    echo "== Fuzzers ($fuzz_seconds s each)"
+    if "$root/tools/fuzz.sh" "$fuzz_seconds"; then
+        passed=$((passed + 2))
+    else
+        failed=$((failed + 1))
+    fi
+fi
 
 echo
 echo "total: $passed passed, $failed failed"

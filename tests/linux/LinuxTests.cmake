@@ -1,6 +1,15 @@
 # Linux-only tests: fault injection through the interposed C heap, and the
 # check of the shared library's dynamic symbol table.
 
+# ThreadSanitizer's runtime allocates while it starts, before it can trace a
+# function entry, and every allocation passes through the heap wrappers: they
+# must carry none of its instrumentation. The allocations themselves are
+# still its own (see heap_interposer.cpp).
+if(TESSORA_SANITIZE MATCHES "thread")
+  set_source_files_properties(linux/heap_interposer.cpp fault_injection/allocation_counter.cpp
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize=thread)
+endif()
+
 tessora_add_test(tessora_oom_tests
   SOURCES fault_injection/entry_point_oom_test.cpp support/shipped_library.cpp
           linux/heap_interposer.cpp fault_injection/allocation_counter.cpp linux/catch_out_of_memory.cpp
@@ -10,10 +19,41 @@ target_compile_definitions(tessora_oom_tests PRIVATE TESSORA_LIBRARY_PATH="$<TAR
 
 tessora_add_test(tessora_codec_oom_tests
   SOURCES linux/codec_oom_test.cpp linux/heap_interposer.cpp fault_injection/allocation_counter.cpp
-  LIBRARIES tessora_internal)
+  LIBRARIES tessora_internal
+  EVERY_KERNEL_SET)
 
 find_program(TESSORA_NM NAMES nm REQUIRED)
 find_program(TESSORA_READELF NAMES readelf REQUIRED)
 add_test(NAME tessora_so_exports
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/linux/check_so_exports.sh
           $<TARGET_FILE:tessora> ${TESSORA_NM} ${TESSORA_READELF})
+
+# --- Load and unload cycles, under valgrind ----------------------------------
+# Natively the cycles check results and that each unload really unmaps the
+# library; under memcheck, any memory error, and any block that an unload
+# leaves behind (lost once the library's data is unmapped), fails the test.
+tessora_add_test(tessora_lifecycle_tests
+  SOURCES lifecycle/load_unload_cycles_test.cpp support/shipped_library.cpp
+  LIBRARIES ${CMAKE_DL_LIBS})
+add_dependencies(tessora_lifecycle_tests tessora)
+target_compile_definitions(tessora_lifecycle_tests PRIVATE
+  TESSORA_LIBRARY_PATH="$<TARGET_FILE:tessora>" TESSORA_LOAD_CYCLES=1000)
+
+find_program(TESSORA_VALGRIND NAMES valgrind)
+if(TESSORA_VALGRIND AND NOT TESSORA_SANITIZE)
+  add_test(NAME tessora_lifecycle_tests_under_valgrind
+    COMMAND ${TESSORA_VALGRIND} --tool=memcheck --error-exitcode=1
+            --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect
+            --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lifecycle/valgrind.supp
+            $<TARGET_FILE:tessora_lifecycle_tests>)
+else()
+  if(TESSORA_SANITIZE)
+    set(TESSORA_VALGRIND_MISSING "valgrind cannot run a program built with -fsanitize=${TESSORA_SANITIZE}")
+  else()
+    set(TESSORA_VALGRIND_MISSING "valgrind is not installed (tools/install-dependencies.sh installs it)")
+  endif()
+  add_test(NAME tessora_lifecycle_tests_under_valgrind
+    COMMAND ${CMAKE_COMMAND} -E echo "Skipped: ${TESSORA_VALGRIND_MISSING}")
+  set_tests_properties(tessora_lifecycle_tests_under_valgrind PROPERTIES
+    SKIP_REGULAR_EXPRESSION "Skipped: ")
+endif()

@@ -105,3 +105,26 @@ add_test(NAME tessora_unhandled_out_of_memory_exit_code
           -DHOST=$<TARGET_FILE:tessora_unhandled_oom_host>
           "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
           -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_unhandled_exit_code.cmake)
+
+# --- Load and unload cycles ---------------------------------------------------
+# Each cycle loads Tessora.dll afresh, calls all four entry points and frees
+# it; the C heap must be the same after the last cycle as after the first.
+# With libgcc loaded first, the DLL's unwind tables must come and go with it.
+
+tessora_add_test(tessora_lifecycle_tests
+  SOURCES lifecycle/load_unload_cycles_test.cpp support/shipped_library.cpp windows/preload.cpp)
+add_dependencies(tessora_lifecycle_tests tessora tessora_libgcc_dll)
+target_compile_definitions(tessora_lifecycle_tests PRIVATE TESSORA_LOAD_CYCLES=200)
+
+add_test(NAME tessora_lifecycle_tests_with_libgcc_loaded COMMAND tessora_lifecycle_tests)
+set_tests_properties(tessora_lifecycle_tests_with_libgcc_loaded PROPERTIES
+  ENVIRONMENT TESSORA_TEST_PRELOAD=${TESSORA_LIBGCC_DLL_NAME})
+
+# --- Huge arguments in a large address aware host -----------------------------
+# Needs about 2.5 GiB of memory at its peak.
+
+tessora_add_test(tessora_huge_input_tests
+  SOURCES huge/huge_input_test.cpp support/shipped_library.cpp
+          windows/iat_heap_hooks.cpp fault_injection/allocation_counter.cpp windows/catch_structured_exception.cpp)
+add_dependencies(tessora_huge_input_tests tessora)
+target_link_options(tessora_huge_input_tests PRIVATE -Wl,--large-address-aware)

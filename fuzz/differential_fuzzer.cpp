@@ -1,0 +1,336 @@
+// Differential fuzzing of the bulk kernels. For every codec direction, each
+// kernel set the processor supports, finished by the reference loop on what
+// the kernel left, must give exactly what the reference loop gives alone; so
+// must every codec operation with each set pinned. The kernel is called on
+// its own, in blocks of exactly the size it may touch, so that
+// AddressSanitizer sees any read or write past either end; the codec call
+// then checks the same split inside one output block, as the codecs make it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base32/base32.h"
+#include "base32/base32_kernels.h"
+#include "base32/base32_reference.h"
+#include "base64/base64.h"
+#include "base64/base64_kernels.h"
+#include "base64/base64_reference.h"
+#include "base64/base64_symbols.h"
+#include "common/decode_table.h"
+#include "common/kernel_dispatch.h"
+#include "common/owned_array.h"
+
+namespace {
+
+using tessora::Base64Symbols;
+using tessora::ByteSequence;
+using tessora::DecodeTable;
+using tessora::KernelSet;
+using tessora::Text;
+
+// Same letters and digits as the library's alphabets, other characters for
+// 62 and 63: the vector encoders still take it, so they must honour them.
+constexpr char kOtherSpecials[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789*$";
+// No standard letters at all: the codecs must fall back to the scalar kernels.
+constexpr char kReversed[65] = "/+9876543210zyxwvutsrqponmlkjihgfedcbaZYXWVUTSRQPONMLKJIHGFEDCBA";
+constexpr DecodeTable kOtherSpecialsTable = tessora::DecodeTableFromAlphabet(kOtherSpecials);
+constexpr DecodeTable kReversedTable = tessora::DecodeTableFromAlphabet(kReversed);
+
+struct Base64Alphabet {
+    const char* name;
+    const char* characters;
+    const DecodeTable* table;
+};
+
+const Base64Alphabet kBase64Alphabets[] = {
+    {"standard", tessora::kBase64Alphabet, &tessora::Base64DecodeTable},
+    {"URL-safe", tessora::kBase64UrlAlphabet, &tessora::Base64UrlDecodeTable},
+    {"\"*$\" specials", kOtherSpecials, &kOtherSpecialsTable},
+    {"reversed", kReversed, &kReversedTable},
+};
+
+// A heap block of exactly `size` bytes, so that any access past its end is
+// an AddressSanitizer report rather than a silent read of the next byte.
+class ExactBlock {
+public:
+    explicit ExactBlock(std::size_t size) : data_(static_cast<unsigned char*>(std::malloc(size))) {
+        if (data_ == nullptr && size != 0) std::abort();
+    }
+    ~ExactBlock() { std::free(data_); }
+    ExactBlock(const ExactBlock&) = delete;
+    ExactBlock& operator=(const ExactBlock&) = delete;
+
+    unsigned char* bytes() { return data_; }
+    char* chars() { return reinterpret_cast<char*>(data_); }
+    std::string Prefix(std::size_t length) const {
+        return length == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data_), length);
+    }
+
+private:
+    unsigned char* data_;
+};
+
+void HexDump(const char* label, const std::string& bytes) {
+    std::fprintf(stderr, "  %s, %zu bytes:", label, bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 32 == 0) std::fprintf(stderr, "\n    ");
+        std::fprintf(stderr, " %02x", static_cast<unsigned>(static_cast<unsigned char>(bytes[i])));
+    }
+    std::fprintf(stderr, "\n");
+}
+
+// What is being compared, for the report; only put into words on failure.
+struct Case {
+    const char* setName;
+    const char* direction;
+    const char* variant;
+    const std::string& input;
+};
+
+[[noreturn]] void Fail(const Case& c, const std::string& problem, const std::string& expected,
+                       const std::string& actual) {
+    std::fprintf(stderr, "\n%s (%s): kernel set %s, %s\n", c.direction, c.variant, c.setName, problem.c_str());
+    HexDump("input", c.input);
+    HexDump("reference", expected);
+    HexDump(c.setName, actual);
+    std::abort();
+}
+
+void ExpectSame(const Case& c, const std::string& expected, const std::string& actual) {
+    if (actual != expected) Fail(c, "output differs from the reference", expected, actual);
+}
+
+void ExpectKernelContract(const Case& c, std::size_t length, std::size_t consumed, std::size_t group,
+                          std::size_t produced, std::size_t room) {
+    if (consumed <= length && consumed % group == 0 && produced <= room) return;
+    Fail(c,
+         "kernel broke its contract: consumed " + std::to_string(consumed) + " of " + std::to_string(length) +
+             ", wrote " + std::to_string(produced) + " into room for " + std::to_string(room),
+         std::string(), std::string());
+}
+
+// The kernels add to *written rather than store it; a count that does not
+// start at zero shows a kernel that overwrites it.
+constexpr std::size_t kWrittenBefore = 1000;
+
+std::string Base64EncodedByReference(const unsigned char* in, std::size_t length, const char* alphabet, bool pad) {
+    std::size_t outLength = 0;
+    if (!tessora::Base64EncodedLength(length, pad, outLength)) std::abort();
+    ExactBlock out(outLength);
+    tessora::Base64EncodeReference(in, length, out.chars(), alphabet, pad);
+    return out.Prefix(outLength);
+}
+
+std::string Base64DecodedByReference(const unsigned char* in, std::size_t length, const DecodeTable& table) {
+    ExactBlock out(length / 4 * 3 + length % 4 * 3 / 4);
+    return out.Prefix(tessora::Base64DecodeReference(in, length, out.chars(), table));
+}
+
+std::string Base32EncodedByReference(const unsigned char* in, std::size_t length, bool omitPadding) {
+    std::size_t outLength = 0;
+    if (!tessora::Base32EncodedLength(length, omitPadding, outLength)) std::abort();
+    ExactBlock out(outLength);
+    tessora::Base32EncodeReference(in, length, out.chars(), omitPadding);
+    return out.Prefix(outLength);
+}
+
+std::string Base32DecodedByReference(const unsigned char* in, std::size_t length) {
+    ExactBlock out(length / 8 * 5 + length % 8 * 5 / 8);
+    return out.Prefix(tessora::Base32DecodeReference(in, length, out.chars()));
+}
+
+constexpr std::size_t kAlphabetCount = sizeof kBase64Alphabets / sizeof kBase64Alphabets[0];
+
+// What the reference loops alone make of one input, in every direction.
+struct Expected {
+    std::string base64Padded[kAlphabetCount];
+    std::string base64Unpadded[kAlphabetCount];
+    std::string base64Decoded[kAlphabetCount];
+    std::string base32Padded;
+    std::string base32Unpadded;
+    std::string base32Decoded;
+};
+
+Expected ExpectedOf(const std::string& input) {
+    const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+    const std::size_t length = input.size();
+    Expected expected;
+    for (std::size_t a = 0; a < kAlphabetCount; ++a) {
+        expected.base64Padded[a] = Base64EncodedByReference(in, length, kBase64Alphabets[a].characters, true);
+        expected.base64Unpadded[a] = Base64EncodedByReference(in, length, kBase64Alphabets[a].characters, false);
+        expected.base64Decoded[a] = Base64DecodedByReference(in, length, *kBase64Alphabets[a].table);
+    }
+    expected.base32Padded = Base32EncodedByReference(in, length, false);
+    expected.base32Unpadded = Base32EncodedByReference(in, length, true);
+    expected.base32Decoded = Base32DecodedByReference(in, length);
+    return expected;
+}
+
+void CheckBase64EncodeKernel(const Case& c, const KernelSet& set, const char* alphabet, bool pad,
+                             const unsigned char* in, const std::string& expected) {
+    const std::size_t length = c.input.size();
+    const Base64Symbols symbols = tessora::SymbolsOfAlphabet(alphabet);
+    const std::size_t room = length / 3 * 4;
+    ExactBlock bulk(room);
+    const std::size_t consumed = set.base64Encode(in, length, bulk.chars(), symbols);
+    ExpectKernelContract(c, length, consumed, 3, consumed / 3 * 4, room);
+    ExpectSame(c, expected,
+               bulk.Prefix(consumed / 3 * 4) +
+                   Base64EncodedByReference(in + consumed, length - consumed, alphabet, pad));
+}
+
+void CheckBase64DecodeKernel(const Case& c, const KernelSet& set, const DecodeTable& table, const unsigned char* in,
+                             const std::string& expected) {
+    const std::size_t length = c.input.size();
+    const Base64Symbols symbols = tessora::SymbolsOfTable(table);
+    const std::size_t room = length / 4 * 3;
+    ExactBlock bulk(room);
+    std::size_t written = kWrittenBefore;
+    const std::size_t consumed = set.base64Decode(in, length, bulk.chars(), &written, symbols);
+    const std::size_t produced = written - kWrittenBefore;
+    ExpectKernelContract(c, length, consumed, 4, produced, room);
+    ExpectSame(c, expected, bulk.Prefix(produced) + Base64DecodedByReference(in + consumed, length - consumed, table));
+}
+
+void CheckBase32EncodeKernel(const Case& c, const KernelSet& set, bool omitPadding, const unsigned char* in,
+                             const std::string& expected) {
+    const std::size_t length = c.input.size();
+    const std::size_t room = length / 5 * 8;
+    ExactBlock bulk(room);
+    const std::size_t consumed = set.base32Encode(in, length, bulk.chars());
+    ExpectKernelContract(c, length, consumed, 5, consumed / 5 * 8, room);
+    ExpectSame(c, expected,
+               bulk.Prefix(consumed / 5 * 8) + Base32EncodedByReference(in + consumed, length - consumed, omitPadding));
+}
+
+void CheckBase32DecodeKernel(const Case& c, const KernelSet& set, const unsigned char* in,
+                             const std::string& expected) {
+    const std::size_t length = c.input.size();
+    const std::size_t room = length / 8 * 5;
+    ExactBlock bulk(room);
+    std::size_t written = kWrittenBefore;
+    const std::size_t consumed = set.base32Decode(in, length, bulk.chars(), &written);
+    const std::size_t produced = written - kWrittenBefore;
+    ExpectKernelContract(c, length, consumed, 8, produced, room);
+    ExpectSame(c, expected, bulk.Prefix(produced) + Base32DecodedByReference(in + consumed, length - consumed));
+}
+
+// `in` holds the input at the placement under test.
+void CheckKernels(const KernelSet& set, const unsigned char* in, const std::string& input, const Expected& expected) {
+    // A vector kernel may only be handed symbols with the standard letters;
+    // the codecs give the others to the scalar kernels.
+    for (std::size_t a = 0; a < kAlphabetCount; ++a) {
+        const Base64Alphabet& alphabet = kBase64Alphabets[a];
+        if (tessora::SymbolsOfAlphabet(alphabet.characters).standardLetters) {
+            CheckBase64EncodeKernel({set.name, "Base64 encode kernel, padded", alphabet.name, input}, set,
+                                    alphabet.characters, true, in, expected.base64Padded[a]);
+            CheckBase64EncodeKernel({set.name, "Base64 encode kernel, unpadded", alphabet.name, input}, set,
+                                    alphabet.characters, false, in, expected.base64Unpadded[a]);
+        }
+        if (tessora::SymbolsOfTable(*alphabet.table).standardLetters) {
+            CheckBase64DecodeKernel({set.name, "Base64 decode kernel", alphabet.name, input}, set, *alphabet.table,
+                                    in, expected.base64Decoded[a]);
+        }
+    }
+    CheckBase32EncodeKernel({set.name, "Base32 encode kernel", "padded", input}, set, false, in,
+                            expected.base32Padded);
+    CheckBase32EncodeKernel({set.name, "Base32 encode kernel", "unpadded", input}, set, true, in,
+                            expected.base32Unpadded);
+    CheckBase32DecodeKernel({set.name, "Base32 decode kernel", "its table", input}, set, in, expected.base32Decoded);
+}
+
+ByteSequence BytesOf(const std::string& input) {
+    ByteSequence bytes = ByteSequence::WithLength(input.size());
+    if (!bytes.IsValid()) std::abort();
+    if (!input.empty()) std::memcpy(bytes.data(), input.data(), input.size());
+    return bytes;
+}
+
+Text TextOf(const std::string& input) {
+    Text text = Text::WithLength(input.size());
+    if (!text.IsValid()) std::abort();
+    if (!input.empty()) std::memcpy(text.data(), input.data(), input.size());
+    return text;
+}
+
+void CheckCodec(const Case& c, const std::string& expected, const Text& actual) {
+    if (!actual.IsValid()) Fail(c, "result is in the out-of-memory state", expected, std::string());
+    if (actual.Terminated()[actual.size()] != '\0') {
+        Fail(c, "result has no zero element after its last character", expected, std::string());
+    }
+    ExpectSame(c, expected, actual.empty() ? std::string() : std::string(actual.data(), actual.size()));
+}
+
+// With `set` pinned. The expectations come from the reference loops alone,
+// so the reference set is checked too, for the codecs' own split of the
+// work and the size of their output blocks.
+void CheckCodecs(const KernelSet& set, const std::string& input, const Expected& expected) {
+    if (!tessora::PinKernelSet(set.name)) std::abort();
+    const ByteSequence bytes = BytesOf(input);
+    const Text text = TextOf(input);
+    const auto check = [&](const char* operation, const char* variant, const std::string& wanted, const Text& actual) {
+        CheckCodec({set.name, operation, variant, input}, wanted, actual);
+    };
+
+    for (std::size_t a = 0; a < kAlphabetCount; ++a) {
+        const Base64Alphabet& alphabet = kBase64Alphabets[a];
+        check("Base64EncodeWith, padded", alphabet.name, expected.base64Padded[a],
+              tessora::Base64EncodeWith(bytes, alphabet.characters, true));
+        check("Base64EncodeWith, unpadded", alphabet.name, expected.base64Unpadded[a],
+              tessora::Base64EncodeWith(bytes, alphabet.characters, false));
+        check("Base64DecodeWith", alphabet.name, expected.base64Decoded[a],
+              tessora::Base64DecodeWith(bytes, *alphabet.table));
+    }
+    // The library's own variants are the first two alphabets.
+    check("Base64Encode", "ByteSequence", expected.base64Padded[0], tessora::Base64Encode(bytes));
+    check("Base64Encode", "Text", expected.base64Padded[0], tessora::Base64Encode(text));
+    check("Base64Decode", "ByteSequence", expected.base64Decoded[0], tessora::Base64Decode(bytes));
+    check("Base64Decode", "Text", expected.base64Decoded[0], tessora::Base64Decode(text));
+    check("Base64UrlEncode", "ByteSequence", expected.base64Unpadded[1], tessora::Base64UrlEncode(bytes));
+    check("Base64UrlEncode", "Text", expected.base64Unpadded[1], tessora::Base64UrlEncode(text));
+    check("Base64UrlDecode", "ByteSequence", expected.base64Decoded[1], tessora::Base64UrlDecode(bytes));
+    check("Base64UrlDecode", "Text", expected.base64Decoded[1], tessora::Base64UrlDecode(text));
+    check("Base32Encode, padded", "ByteSequence", expected.base32Padded, tessora::Base32Encode(bytes, false));
+    check("Base32Encode, unpadded", "ByteSequence", expected.base32Unpadded, tessora::Base32Encode(bytes, true));
+    check("Base32Encode, padded", "Text", expected.base32Padded, tessora::Base32Encode(text, false));
+    check("Base32Encode, unpadded", "Text", expected.base32Unpadded, tessora::Base32Encode(text, true));
+    check("Base32Decode", "ByteSequence", expected.base32Decoded, tessora::Base32Decode(bytes));
+    check("Base32Decode", "Text", expected.base32Decoded, tessora::Base32Decode(text));
+}
+
+// Asked once: each question is a CPUID, which a virtual machine may trap.
+const std::vector<const KernelSet*>& SupportedKernelSets() {
+    static const std::vector<const KernelSet*> supported = [] {
+        std::size_t count = 0;
+        const KernelSet* sets = tessora::AllKernelSets(&count);
+        std::vector<const KernelSet*> found;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (sets[i].isSupported()) found.push_back(&sets[i]);
+        }
+        return found;
+    }();
+    return supported;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input = size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data), size);
+    const Expected expected = ExpectedOf(input);
+
+    // Once where malloc aligns the start, once misaligned by an amount that
+    // varies with the length; the end of the input is the end of the block
+    // both times.
+    const std::size_t offsets[] = {0, 1 + size % 63};
+    for (std::size_t offset : offsets) {
+        ExactBlock block(offset + size);
+        if (size != 0) std::memcpy(block.bytes() + offset, data, size);
+        for (const KernelSet* set : SupportedKernelSets()) CheckKernels(*set, block.bytes() + offset, input, expected);
+    }
+    for (const KernelSet* set : SupportedKernelSets()) CheckCodecs(*set, input, expected);
+    return 0;
+}
