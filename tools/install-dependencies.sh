@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12, everything the build and the tests need: the native
 # toolchains, GoogleTest's sources, the 32-bit MinGW-w64 cross compiler and
-# 32-bit Wine, the sanitizer and libFuzzer runtimes, valgrind, and for the
+# 32-bit Wine, the sanitizer and libFuzzer runtimes, valgrind, mono for the
+# C# example host, and for the
 # benchmarks Google Benchmark with the libraries
 # they compare against (OpenSSL, modp_b64). Run as root.
 set -euo pipefail
@@ -13,5 +14,6 @@ apt-get install -y -qq --no-install-recommends \
     g++-mingw-w64-i686 binutils-mingw-w64-i686 \
     wine wine32:i386 \
     valgrind \
+    mono-mcs mono-runtime \
     libbenchmark-dev libssl-dev libmodpbase64-dev >/dev/null
 echo "dependencies installed"
