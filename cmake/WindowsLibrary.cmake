@@ -26,3 +26,36 @@ add_library(tessora_linked INTERFACE)
 target_include_directories(tessora_linked INTERFACE ${CMAKE_SOURCE_DIR}/interface)
 target_link_libraries(tessora_linked INTERFACE ${TESSORA_IMPORT_LIBRARY})
 add_dependencies(tessora_linked tessora_import_library)
+
+# --- Version resource ---------------------------------------------------------
+# Read back under Wine by tests/windows/version_info_test.cpp, which gets the
+# same values.
+enable_language(RC)
+set(TESSORA_COMPANY_NAME "The Tessora developers")
+set(TESSORA_FILE_DESCRIPTION "Tessora: Base32 and Base64 conversions for 32-bit hosts")
+set(TESSORA_COPYRIGHT "Copyright (c) 2026 The Tessora developers")
+configure_file(${CMAKE_SOURCE_DIR}/interface/tessora_version.rc.in
+  ${CMAKE_BINARY_DIR}/tessora_version.rc @ONLY)
+target_sources(tessora PRIVATE ${CMAKE_BINARY_DIR}/tessora_version.rc)
+
+# --- Import library for MSVC --------------------------------------------------
+# The same definitions as libTessora.dll.a, in the short import format that
+# link.exe reads (GNU ld reads it too).
+find_program(TESSORA_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+if(TESSORA_LLVM_DLLTOOL)
+  set(TESSORA_MSVC_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/bin/Tessora.lib)
+  add_custom_command(
+    OUTPUT ${TESSORA_MSVC_IMPORT_LIBRARY}
+    COMMAND ${TESSORA_LLVM_DLLTOOL} -m i386 -k -D Tessora.dll
+            -d ${CMAKE_SOURCE_DIR}/interface/tessora_import.def
+            -l ${TESSORA_MSVC_IMPORT_LIBRARY}
+    DEPENDS ${CMAKE_SOURCE_DIR}/interface/tessora_import.def
+    COMMENT "Import library for MSVC")
+  add_custom_target(tessora_msvc_import_library ALL DEPENDS ${TESSORA_MSVC_IMPORT_LIBRARY})
+else()
+  set(TESSORA_MSVC_IMPORT_LIBRARY "")
+  message(STATUS "Tessora.lib (the import library for MSVC) skipped: llvm-dlltool is not installed "
+                 "(tools/install-dependencies.sh installs it)")
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsRelease.cmake)

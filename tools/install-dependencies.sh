@@ -13,7 +13,7 @@ apt-get install -y -qq --no-install-recommends \
     cmake make g++ clang libclang-rt-14-dev binutils googletest libgtest-dev python3 \
     g++-mingw-w64-i686 binutils-mingw-w64-i686 \
     wine wine32:i386 \
-    valgrind \
+    valgrind pkg-config llvm-14 \
     mono-mcs mono-runtime \
     libbenchmark-dev libssl-dev libmodpbase64-dev >/dev/null
 echo "dependencies installed"

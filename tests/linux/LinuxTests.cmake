@@ -57,3 +57,23 @@ else()
   set_tests_properties(tessora_lifecycle_tests_under_valgrind PROPERTIES
     SKIP_REGULAR_EXPRESSION "Skipped: ")
 endif()
+
+# --- The installed package ----------------------------------------------------
+# A consumer built without the sanitizers cannot link a sanitized library.
+find_program(TESSORA_PKG_CONFIG NAMES pkg-config pkgconf)
+if(TESSORA_SANITIZE)
+  set(TESSORA_PACKAGE_TEST_MISSING "the package is not tested with -fsanitize=${TESSORA_SANITIZE}")
+elseif(NOT TESSORA_PKG_CONFIG)
+  set(TESSORA_PACKAGE_TEST_MISSING "pkg-config is not installed (tools/install-dependencies.sh installs it)")
+endif()
+if(TESSORA_PACKAGE_TEST_MISSING)
+  add_test(NAME tessora_package_install
+    COMMAND ${CMAKE_COMMAND} -E echo "Skipped: ${TESSORA_PACKAGE_TEST_MISSING}")
+  set_tests_properties(tessora_package_install PROPERTIES SKIP_REGULAR_EXPRESSION "Skipped: ")
+else()
+  add_test(NAME tessora_package_install
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package/check_installed_package.sh
+            ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-install ${PROJECT_SOURCE_DIR}
+            ${CMAKE_INSTALL_LIBDIR} ${CMAKE_INSTALL_INCLUDEDIR}
+            ${CMAKE_COMMAND} ${CMAKE_C_COMPILER} ${TESSORA_PKG_CONFIG} ${PROJECT_VERSION})
+endif()

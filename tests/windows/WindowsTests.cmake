@@ -128,3 +128,49 @@ tessora_add_test(tessora_huge_input_tests
           windows/iat_heap_hooks.cpp fault_injection/allocation_counter.cpp windows/catch_structured_exception.cpp)
 add_dependencies(tessora_huge_input_tests tessora)
 target_link_options(tessora_huge_input_tests PRIVATE -Wl,--large-address-aware)
+
+# --- Version resource ---------------------------------------------------------
+# The version API is the test program's import, never the DLL's.
+
+tessora_add_test(tessora_version_info
+  SOURCES windows/version_info_test.cpp
+  LIBRARIES version)
+add_dependencies(tessora_version_info tessora)
+target_compile_definitions(tessora_version_info PRIVATE
+  TESSORA_EXPECTED_MAJOR=${PROJECT_VERSION_MAJOR}
+  TESSORA_EXPECTED_MINOR=${PROJECT_VERSION_MINOR}
+  TESSORA_EXPECTED_PATCH=${PROJECT_VERSION_PATCH}
+  TESSORA_EXPECTED_VERSION="${PROJECT_VERSION}"
+  TESSORA_EXPECTED_COMPANY_NAME="${TESSORA_COMPANY_NAME}"
+  TESSORA_EXPECTED_FILE_DESCRIPTION="${TESSORA_FILE_DESCRIPTION}"
+  TESSORA_EXPECTED_COPYRIGHT="${TESSORA_COPYRIGHT}")
+
+# --- Import library for MSVC and the release archive -------------------------
+
+if(TESSORA_MSVC_IMPORT_LIBRARY)
+  find_program(TESSORA_LLVM_NM NAMES llvm-nm llvm-nm-14)
+  add_test(NAME tessora_package_msvc_import_library
+    COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_msvc_import_library.sh
+            ${TESSORA_MSVC_IMPORT_LIBRARY} ${TESSORA_NM} ${TESSORA_LLVM_NM} ${TESSORA_OBJDUMP})
+
+  # The package consumer linked through Tessora.lib alone: the archive's
+  # symbols resolve and the program loads Tessora.dll by the right names.
+  add_executable(tessora_package_msvc_lib_consumer package/consumer/main.c)
+  target_include_directories(tessora_package_msvc_lib_consumer PRIVATE ${PROJECT_SOURCE_DIR}/interface)
+  target_link_libraries(tessora_package_msvc_lib_consumer PRIVATE ${TESSORA_MSVC_IMPORT_LIBRARY} tessora_warnings)
+  add_dependencies(tessora_package_msvc_lib_consumer tessora tessora_msvc_import_library)
+  add_test(NAME tessora_package_msvc_lib_consumer COMMAND tessora_package_msvc_lib_consumer)
+  set_tests_properties(tessora_package_msvc_lib_consumer PROPERTIES
+    PASS_REGULAR_EXPRESSION "consumer: all conversions right")
+else()
+  add_test(NAME tessora_package_msvc_import_library
+    COMMAND ${CMAKE_COMMAND} -E echo "Skipped: llvm-dlltool is not installed, so there is no Tessora.lib")
+  set_tests_properties(tessora_package_msvc_import_library PROPERTIES SKIP_REGULAR_EXPRESSION "Skipped: ")
+endif()
+
+add_test(NAME tessora_package_release_zip
+  COMMAND ${CMAKE_COMMAND}
+          -DBUILD=${CMAKE_BINARY_DIR} -DZIP=${TESSORA_RELEASE_ZIP}
+          "-DNAMES=${TESSORA_RELEASE_NAMES}" "-DSOURCES=${TESSORA_RELEASE_SOURCES}"
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/release-zip-check
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_release_zip.cmake)

@@ -1,0 +1,50 @@
+# `cmake --install`: libtessora.so with its SONAME links, the public header,
+# a CMake package (find_package(Tessora) -> Tessora::tessora) and tessora.pc.
+# Nothing else of the build is installed.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(TESSORA_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tessora)
+
+install(TARGETS tessora EXPORT TessoraTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/interface/tessora.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT TessoraTargets
+  NAMESPACE Tessora::
+  DESTINATION ${TESSORA_CMAKE_PACKAGE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TessoraConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/package/TessoraConfig.cmake
+  INSTALL_DESTINATION ${TESSORA_CMAKE_PACKAGE_DIR})
+# A new major version is a new SONAME, so only the same major one matches.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/TessoraConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/package/TessoraConfig.cmake
+  ${PROJECT_BINARY_DIR}/package/TessoraConfigVersion.cmake
+  DESTINATION ${TESSORA_CMAKE_PACKAGE_DIR})
+
+# The prefix is found from the .pc file's own place, so a tree installed
+# with `cmake --install --prefix` elsewhere than CMAKE_INSTALL_PREFIX still
+# points at itself.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(TESSORA_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH TESSORA_PC_PREFIX_FROM_PC_DIR
+    ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+  string(REGEX REPLACE "/$" "" TESSORA_PC_PREFIX_FROM_PC_DIR "${TESSORA_PC_PREFIX_FROM_PC_DIR}")
+  set(TESSORA_PC_PREFIX "\${pcfiledir}/${TESSORA_PC_PREFIX_FROM_PC_DIR}")
+endif()
+foreach(kind LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(TESSORA_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(TESSORA_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/tessora.pc.in ${PROJECT_BINARY_DIR}/package/tessora.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/tessora.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Installs the Linux build into a scratch prefix and checks it as a user of
+# the package sees it:
+#
+#   - the prefix holds exactly the shared library with its SONAME links, the
+#     header, the CMake package files and tessora.pc, nothing of the tests or
+#     the internal static library;
+#   - tests/package/consumer builds with find_package(Tessora) and with
+#     `pkg-config --cflags --libs tessora`, resolves libtessora.so.1 from the
+#     prefix and gets the right results from all four functions;
+#   - find_package(Tessora 2) is refused.
+#
+# usage: check_installed_package.sh BUILD WORK SOURCE LIBDIR INCLUDEDIR CMAKE CC PKG_CONFIG VERSION
+set -u
+
+if [ $# -ne 9 ]; then
+    echo "usage: $0 BUILD WORK SOURCE LIBDIR INCLUDEDIR CMAKE CC PKG_CONFIG VERSION" >&2
+    exit 2
+fi
+build=$1 work=$2 source=$3 libdir=$4 includedir=$5 cmake=$6 cc=$7 pkg_config=$8 version=$9
+major=${version%%.*}
+consumer=$source/tests/package/consumer
+
+problems=0
+problem() {
+    echo "FAIL: $*"
+    problems=$((problems + 1))
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    echo "FAIL: cmake --install failed"
+    exit 1
+fi
+
+# --- What was installed -------------------------------------------------------
+
+expected_files=$(sort <<EOF_FILES
+$includedir/tessora.h
+$libdir/cmake/Tessora/TessoraConfig.cmake
+$libdir/cmake/Tessora/TessoraConfigVersion.cmake
+$libdir/cmake/Tessora/TessoraTargets-release.cmake
+$libdir/cmake/Tessora/TessoraTargets.cmake
+$libdir/libtessora.so
+$libdir/libtessora.so.$major
+$libdir/libtessora.so.$version
+$libdir/pkgconfig/tessora.pc
+EOF_FILES
+)
+installed_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
+# The build type names one of the target files; compare it as "release".
+installed_files=$(sed -E 's|TessoraTargets-[a-z]+\.cmake$|TessoraTargets-release.cmake|' <<<"$installed_files" | sort)
+if [ "$installed_files" != "$expected_files" ]; then
+    problem "the prefix holds other files than expected:"
+    diff <(echo "$expected_files") <(echo "$installed_files") | sed -n 's/^[<>]/  &/p'
+fi
+
+[ -L "$prefix/$libdir/libtessora.so" ] && [ "$(readlink "$prefix/$libdir/libtessora.so")" = "libtessora.so.$major" ] ||
+    problem "libtessora.so is not a link to libtessora.so.$major"
+[ -L "$prefix/$libdir/libtessora.so.$major" ] && [ "$(readlink "$prefix/$libdir/libtessora.so.$major")" = "libtessora.so.$version" ] ||
+    problem "libtessora.so.$major is not a link to libtessora.so.$version"
+cmp -s "$prefix/$includedir/tessora.h" "$source/interface/tessora.h" ||
+    problem "the installed tessora.h differs from interface/tessora.h"
+
+# --- The consumer, run from the prefix ------------------------------------------
+
+# Runs the consumer and checks that the loader took libtessora.so.1 from
+# the prefix, not from the build tree.
+run_consumer() {
+    local how=$1 program=$2
+    shift 2
+    local resolved
+    resolved=$(env "$@" ldd "$program" | awk '$1 == "libtessora.so.'"$major"'" { print $3 }')
+    [ "$resolved" = "$prefix/$libdir/libtessora.so.$major" ] ||
+        problem "the $how consumer loads libtessora.so.$major from '$resolved', not from the prefix"
+    if env "$@" "$program" >"$work/$how.out" 2>&1; then
+        grep -q '^consumer: all conversions right$' "$work/$how.out" ||
+            problem "the $how consumer exited 0 without its final line"
+    else
+        cat "$work/$how.out"
+        problem "the $how consumer failed"
+    fi
+}
+
+# With find_package: the imported target carries the include directory and
+# the library; CMake's build RPATH finds it in the prefix.
+if "$cmake" -S "$consumer" -B "$work/cmake-consumer" -DCMAKE_C_COMPILER="$cc" \
+        -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake-consumer.log" 2>&1 &&
+   "$cmake" --build "$work/cmake-consumer" >>"$work/cmake-consumer.log" 2>&1; then
+    run_consumer find_package "$work/cmake-consumer/tessora_consumer"
+else
+    cat "$work/cmake-consumer.log"
+    problem "the consumer does not build with find_package(Tessora)"
+fi
+
+# The version file: a consumer asking for the next major version is refused.
+if "$cmake" -S "$consumer" -B "$work/cmake-consumer-next-major" -DCMAKE_C_COMPILER="$cc" \
+        -DCMAKE_PREFIX_PATH="$prefix" -DTESSORA_REQUIRED_VERSION=$((major + 1)).0 \
+        >"$work/cmake-consumer-next-major.log" 2>&1; then
+    problem "find_package(Tessora $((major + 1)).0) accepted version $version"
+elif ! grep -q "$version" "$work/cmake-consumer-next-major.log"; then
+    cat "$work/cmake-consumer-next-major.log"
+    problem "find_package(Tessora $((major + 1)).0) failed without naming version $version"
+fi
+
+# With pkg-config: only what tessora.pc says, the library found at run
+# time through LD_LIBRARY_PATH.
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+pc_version=$("$pkg_config" --modversion tessora 2>&1)
+[ "$pc_version" = "$version" ] || problem "pkg-config gives version '$pc_version', not $version"
+if flags=$("$pkg_config" --cflags --libs tessora 2>"$work/pkg-config.log"); then
+    # shellcheck disable=SC2086
+    if "$cc" -Wall -Wextra -Wpedantic -Werror "$consumer/main.c" $flags \
+            -o "$work/pkg-config-consumer" >"$work/pkg-config-consumer.log" 2>&1; then
+        run_consumer pkg-config "$work/pkg-config-consumer" LD_LIBRARY_PATH="$prefix/$libdir"
+    else
+        cat "$work/pkg-config-consumer.log"
+        problem "the consumer does not build with '$flags' from pkg-config"
+    fi
+else
+    cat "$work/pkg-config.log"
+    problem "pkg-config does not find tessora in $PKG_CONFIG_PATH"
+fi
+
+if [ "$problems" -ne 0 ]; then
+    echo "$problems problem(s) with the installed package in $prefix"
+    exit 1
+fi
+echo "installed package in $prefix: files, find_package(Tessora) and pkg-config tessora as expected"

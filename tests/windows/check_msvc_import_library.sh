@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Checks Tessora.lib, the import library for MSVC, as linkers see it:
+#
+#   - llvm-nm (the short import format as link.exe reads it) and MinGW's nm
+#     both find _GetBase32Decode@4 and __imp__GetBase32Decode@4 and so on
+#     for the four functions, and no other function;
+#   - every member names Tessora.dll;
+#   - the names a linker writes into the importing program are the four
+#     undecorated exports of the DLL.
+#
+# usage: check_msvc_import_library.sh Tessora.lib NM LLVM_NM OBJDUMP
+# Prints every problem it finds and exits with 1 if there was any.
+set -u
+
+if [ $# -ne 4 ]; then
+    echo "usage: $0 Tessora.lib NM LLVM_NM OBJDUMP" >&2
+    exit 2
+fi
+library=$1 nm=$2 llvm_nm=$3 objdump=$4
+expected_names=(GetBase32Decode GetBase32Encode GetBase64Decode GetBase64Encode)
+
+problems=0
+problem() {
+    echo "FAIL: $*"
+    problems=$((problems + 1))
+}
+
+llvm_symbols=$("$llvm_nm" "$library") || { echo "FAIL: $llvm_nm $library failed"; exit 1; }
+gnu_symbols=$("$nm" "$library") || { echo "FAIL: $nm $library failed"; exit 1; }
+
+for name in "${expected_names[@]}"; do
+    grep -qxE "[0-9a-f]+ T _$name@4" <<<"$llvm_symbols" || problem "llvm-nm finds no _$name@4"
+    grep -qxE "[0-9a-f]+ T __imp__$name@4" <<<"$llvm_symbols" || problem "llvm-nm finds no __imp__$name@4"
+    grep -qxE "[0-9a-f]+ T _$name@4" <<<"$gnu_symbols" || problem "$nm finds no _$name@4"
+    grep -qxE "[0-9a-f]+ I __imp__$name@4" <<<"$gnu_symbols" || problem "$nm finds no __imp__$name@4"
+done
+expected_functions=$(printf '%s\n' "${expected_names[@]/#/_}" "${expected_names[@]/#/__imp__}" | sed 's/$/@4/' | sort)
+defined_functions=$(awk '$2 == "T" { print $3 }' <<<"$llvm_symbols" | sort)
+[ "$defined_functions" = "$expected_functions" ] ||
+    problem "the library defines the functions '$(echo $defined_functions)', not '$(echo $expected_functions)'"
+
+# llvm-nm heads each member's symbols with the member's name, which in an
+# import library is the DLL's.
+members=$(sed -nE 's/^(.+):$/\1/p' <<<"$llvm_symbols" | sort -u)
+[ "$members" = Tessora.dll ] || problem "the members name '$(echo $members)', not Tessora.dll"
+
+# The hint/name entries as MinGW's objdump synthesises them from the short
+# import members, printable characters only, one string a line.
+imported_names=$("$objdump" -s -j '.idata$6' "$library" 2>/dev/null | awk '
+    function flush() { if (text != "") print text; text = "" }
+    /^Contents of section / { flush(); next }
+    /^ +[0-9a-f]+ [0-9a-f]/ {
+        line = $0
+        sub(/^ +[0-9a-f]+ /, "", line)
+        end = index(line, "  ")
+        if (end > 0) line = substr(line, 1, end - 1)
+        gsub(/ /, "", line)
+        for (i = 1; i < length(line); i += 2) {
+            byte = 0
+            for (j = 0; j < 2; j++) byte = byte * 16 + index("0123456789abcdef", substr(line, i + j, 1)) - 1
+            if (byte == 0) flush()
+            else if (byte >= 32 && byte < 127) text = text sprintf("%c", byte)
+        }
+    }
+    END { flush() }' | grep -v '^Tessora\.dll$' | sort)
+[ "$imported_names" = "$(printf '%s\n' "${expected_names[@]}" | sort)" ] ||
+    problem "a program linked against it would import '$(echo $imported_names)', not '${expected_names[*]}'"
+
+if [ "$problems" -ne 0 ]; then
+    echo "$problems problem(s) with $library"
+    exit 1
+fi
+echo "$library: symbols, module name and imported names as expected"
