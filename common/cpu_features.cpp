@@ -1,5 +1,7 @@
 #include "common/cpu_features.h"
 
+#include <atomic>
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
@@ -19,9 +21,7 @@ unsigned long long ReadXcr0() noexcept {
     return (static_cast<unsigned long long>(edx) << 32) | eax;
 }
 
-}  // namespace
-
-CpuFeatures DetectCpuFeatures() noexcept {
+CpuFeatures ReadCpuFeatures() noexcept {
     CpuFeatures features;
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return features;
@@ -35,10 +35,47 @@ CpuFeatures DetectCpuFeatures() noexcept {
     return features;
 }
 
+}  // namespace
+
 #else
 
-CpuFeatures DetectCpuFeatures() noexcept { return CpuFeatures(); }
+namespace {
+
+CpuFeatures ReadCpuFeatures() noexcept { return CpuFeatures(); }
+
+}  // namespace
 
 #endif
+
+namespace {
+
+// The features packed into bits, with kKnown set once they have been read:
+// CPUID is slow under virtualisation, and every kernel-set query asks.
+// Concurrent first calls all store the same value.
+constexpr unsigned kKnown = 1u << 0;
+constexpr unsigned kSse2 = 1u << 1;
+constexpr unsigned kSsse3 = 1u << 2;
+constexpr unsigned kSse41 = 1u << 3;
+constexpr unsigned kAvx2 = 1u << 4;
+
+std::atomic<unsigned> knownFeatures{0};
+
+}  // namespace
+
+CpuFeatures DetectCpuFeatures() noexcept {
+    unsigned bits = knownFeatures.load(std::memory_order_relaxed);
+    if ((bits & kKnown) == 0) {
+        const CpuFeatures read = ReadCpuFeatures();
+        bits = kKnown | (read.sse2 ? kSse2 : 0) | (read.ssse3 ? kSsse3 : 0) | (read.sse41 ? kSse41 : 0) |
+               (read.avx2 ? kAvx2 : 0);
+        knownFeatures.store(bits, std::memory_order_relaxed);
+    }
+    CpuFeatures features;
+    features.sse2 = (bits & kSse2) != 0;
+    features.ssse3 = (bits & kSsse3) != 0;
+    features.sse41 = (bits & kSse41) != 0;
+    features.avx2 = (bits & kAvx2) != 0;
+    return features;
+}
 
 }  // namespace tessora

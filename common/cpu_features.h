@@ -12,6 +12,7 @@ struct CpuFeatures {
     bool avx2 = false;
 };
 
+// Read once, then remembered.
 CpuFeatures DetectCpuFeatures() noexcept;
 
 }  // namespace tessora
