@@ -23,6 +23,7 @@
 #include "common/decode_table.h"
 #include "common/kernel_dispatch.h"
 #include "common/owned_array.h"
+#include "hex_dump.h"
 
 namespace {
 
@@ -74,14 +75,7 @@ private:
     unsigned char* data_;
 };
 
-void HexDump(const char* label, const std::string& bytes) {
-    std::fprintf(stderr, "  %s, %zu bytes:", label, bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i % 32 == 0) std::fprintf(stderr, "\n    ");
-        std::fprintf(stderr, " %02x", static_cast<unsigned>(static_cast<unsigned char>(bytes[i])));
-    }
-    std::fprintf(stderr, "\n");
-}
+using tessora_fuzz::HexDump;
 
 // What is being compared, for the report; only put into words on failure.
 struct Case {

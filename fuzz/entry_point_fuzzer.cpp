@@ -20,6 +20,7 @@
 #include "base64/base64.h"
 #include "base64/base64_reference.h"
 #include "common/owned_array.h"
+#include "hex_dump.h"
 #include "interface/result_buffers.h"
 #include "interface/tessora.h"
 
@@ -79,14 +80,7 @@ enum class Source { kHost, kEncodeResult, kDecodeResult, kNull };
 const char* const kSourceNames[] = {"the host's string", "the latest encode result", "the latest decode result",
                                     "a null pointer"};
 
-void HexDump(const char* label, const std::string& bytes) {
-    std::fprintf(stderr, "  %s, %zu bytes:", label, bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i % 32 == 0) std::fprintf(stderr, "\n    ");
-        std::fprintf(stderr, " %02x", static_cast<unsigned>(static_cast<unsigned char>(bytes[i])));
-    }
-    std::fprintf(stderr, "\n");
-}
+using tessora_fuzz::HexDump;
 
 std::string ContentOf(const Text& buffer) {
     return buffer.empty() ? std::string() : std::string(buffer.data(), buffer.size());
