@@ -11,8 +11,11 @@ namespace {
 
 constexpr std::size_t kLettersAndDigits = 62;
 
+// The library's own callers pass its tables themselves; only another table
+// needs the 1 KiB comparison, which short inputs would otherwise pay for on
+// every call.
 bool SameTable(const DecodeTable& a, const DecodeTable& b) noexcept {
-    return std::memcmp(a.symbolOf, b.symbolOf, sizeof a.symbolOf) == 0;
+    return &a == &b || std::memcmp(a.symbolOf, b.symbolOf, sizeof a.symbolOf) == 0;
 }
 
 Base64Symbols StandardLetters(const char* alphabet, const DecodeTable* table) noexcept {
