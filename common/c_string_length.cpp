@@ -13,8 +13,13 @@ std::size_t CRuntimeLength(const char* string) noexcept { return std::strlen(str
 
 using LengthFunction = std::size_t (*)(const char*) noexcept;
 
+// glibc's strlen is already vectorised, and memory checkers such as valgrind
+// replace it with their own, so a host that runs one sees no report about the
+// whole-block reads of the SSE2 loop, whose bytes past the terminator are
+// outside the string's heap block. The Windows C runtime gets no such
+// replacement, and Wine's msvcrt reads a byte at a time.
 LengthFunction Choose() noexcept {
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
     if (DetectCpuFeatures().sse2) return CStringLengthSse2;
 #endif
     return CRuntimeLength;

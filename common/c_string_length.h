@@ -1,6 +1,7 @@
 // The length of a host's C string, at memory speed: the C runtime's strlen
 // is not always vectorised (Wine's msvcrt reads a byte at a time), and every
-// entry-point call measures its whole argument first.
+// entry-point call measures its whole argument first. On Windows the SSE2
+// loop below replaces it; elsewhere the C runtime's own is used.
 #ifndef TESSORA_COMMON_C_STRING_LENGTH_H
 #define TESSORA_COMMON_C_STRING_LENGTH_H
 

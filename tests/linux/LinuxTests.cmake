@@ -44,7 +44,6 @@ if(TESSORA_VALGRIND AND NOT TESSORA_SANITIZE)
   add_test(NAME tessora_lifecycle_tests_under_valgrind
     COMMAND ${TESSORA_VALGRIND} --tool=memcheck --error-exitcode=1
             --leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect
-            --suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lifecycle/valgrind.supp
             $<TARGET_FILE:tessora_lifecycle_tests>)
 else()
   if(TESSORA_SANITIZE)
