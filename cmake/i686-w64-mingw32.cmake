@@ -16,7 +16,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
+# Through a wrapper that reruns a program when Wine itself crashes on exit
+# (see tools/wine-run.sh); the program's own status is passed on unchanged.
 find_program(TESSORA_WINE NAMES wine)
 if(TESSORA_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TESSORA_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh ${TESSORA_WINE})
 endif()

@@ -174,3 +174,9 @@ add_test(NAME tessora_package_release_zip
           "-DNAMES=${TESSORA_RELEASE_NAMES}" "-DSOURCES=${TESSORA_RELEASE_SOURCES}"
           -DWORK=${CMAKE_CURRENT_BINARY_DIR}/release-zip-check
           -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_release_zip.cmake)
+
+# --- The Wine wrapper that every test above runs through ----------------------
+
+add_test(NAME tessora_wine_run_reruns_only_crashes_of_wine
+  COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_wine_run.sh
+          ${PROJECT_SOURCE_DIR}/tools/wine-run.sh)
