@@ -49,33 +49,8 @@ headers_part() {
         inside { print }' <<<"$headers"
 }
 
-# objdump -s output of one section of every member, as the NUL-terminated
-# strings it holds, one a line (non-printable bytes are dropped).
-section_strings() {
-    "$objdump" -s -j "$2" "$1" | awk '
-        function flush() { if (text != "") print text; text = "" }
-        function hex_value(digits,    i, value) {
-            value = 0
-            for (i = 1; i <= length(digits); i++)
-                value = value * 16 + index("0123456789abcdef", substr(digits, i, 1)) - 1
-            return value
-        }
-        /^Contents of section / { flush(); next }
-        /^ +[0-9a-f]+ [0-9a-f]/ {
-            # " OFFSET HEXGROUPS  ASCII": the groups end at the first two spaces.
-            line = $0
-            sub(/^ +[0-9a-f]+ /, "", line)
-            end = index(line, "  ")
-            if (end > 0) line = substr(line, 1, end - 1)
-            gsub(/ /, "", line)
-            for (i = 1; i < length(line); i += 2) {
-                byte = hex_value(substr(line, i, 2))
-                if (byte == 0) flush()
-                else if (byte >= 32 && byte < 127) text = text sprintf("%c", byte)
-            }
-        }
-        END { flush() }'
-}
+# section_strings OBJDUMP FILE SECTION
+source "$(dirname "${BASH_SOURCE[0]}")/section_strings.sh"
 
 lowercase() { tr '[:upper:]' '[:lower:]' <<<"$1"; }
 
@@ -199,10 +174,10 @@ extra_functions=$(comm -13 <(echo "$expected_functions") <(echo "$defined_functi
 
 # What a program linked against it asks the loader for: the hint/name
 # entries and the module name.
-imported_names=$(section_strings "$import_library" '.idata$6' | sort)
+imported_names=$(section_strings "$objdump" "$import_library" '.idata$6' | sort)
 [ "$imported_names" = "$(printf '%s\n' "${expected_names[@]}" | sort)" ] ||
     problem "the import library imports '$(echo $imported_names)', not '${expected_names[*]}'"
-library_modules=$(section_strings "$import_library" '.idata$7' | grep -i '\.dll$' | sort -u)
+library_modules=$(section_strings "$objdump" "$import_library" '.idata$7' | grep -i '\.dll$' | sort -u)
 [ "$library_modules" = "$expected_module_name" ] ||
     problem "the import library imports from '$(echo $library_modules)', not '$expected_module_name'"
 

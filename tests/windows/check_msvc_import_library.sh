@@ -11,6 +11,8 @@
 # usage: check_msvc_import_library.sh Tessora.lib NM LLVM_NM OBJDUMP
 # Prints every problem it finds and exits with 1 if there was any.
 set -u
+# section_strings OBJDUMP FILE SECTION
+source "$(dirname "${BASH_SOURCE[0]}")/section_strings.sh"
 
 if [ $# -ne 4 ]; then
     echo "usage: $0 Tessora.lib NM LLVM_NM OBJDUMP" >&2
@@ -46,23 +48,7 @@ members=$(sed -nE 's/^(.+):$/\1/p' <<<"$llvm_symbols" | sort -u)
 
 # The hint/name entries as MinGW's objdump synthesises them from the short
 # import members, printable characters only, one string a line.
-imported_names=$("$objdump" -s -j '.idata$6' "$library" 2>/dev/null | awk '
-    function flush() { if (text != "") print text; text = "" }
-    /^Contents of section / { flush(); next }
-    /^ +[0-9a-f]+ [0-9a-f]/ {
-        line = $0
-        sub(/^ +[0-9a-f]+ /, "", line)
-        end = index(line, "  ")
-        if (end > 0) line = substr(line, 1, end - 1)
-        gsub(/ /, "", line)
-        for (i = 1; i < length(line); i += 2) {
-            byte = 0
-            for (j = 0; j < 2; j++) byte = byte * 16 + index("0123456789abcdef", substr(line, i + j, 1)) - 1
-            if (byte == 0) flush()
-            else if (byte >= 32 && byte < 127) text = text sprintf("%c", byte)
-        }
-    }
-    END { flush() }' | grep -v '^Tessora\.dll$' | sort)
+imported_names=$(section_strings "$objdump" "$library" '.idata$6' 2>/dev/null | grep -v '^Tessora\.dll$' | sort)
 [ "$imported_names" = "$(printf '%s\n' "${expected_names[@]}" | sort)" ] ||
     problem "a program linked against it would import '$(echo $imported_names)', not '${expected_names[*]}'"
 
