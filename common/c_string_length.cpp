@@ -1,29 +1,25 @@
 #include "common/c_string_length.h"
 
-#include <atomic>
 #include <cstring>
 
+#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
+#include <atomic>
+
 #include "common/cpu_features.h"
+#define TESSORA_CHOOSES_C_STRING_LENGTH 1
+#endif
 
 namespace tessora {
 
+#if defined(TESSORA_CHOOSES_C_STRING_LENGTH)
+
+// The Windows C runtime's strlen reads a byte at a time (Wine's msvcrt does),
+// so the SSE2 loop replaces it wherever the processor has SSE2.
 namespace {
 
 std::size_t CRuntimeLength(const char* string) noexcept { return std::strlen(string); }
 
 using LengthFunction = std::size_t (*)(const char*) noexcept;
-
-// glibc's strlen is already vectorised, and memory checkers such as valgrind
-// replace it with their own, so a host that runs one sees no report about the
-// whole-block reads of the SSE2 loop, whose bytes past the terminator are
-// outside the string's heap block. The Windows C runtime gets no such
-// replacement, and Wine's msvcrt reads a byte at a time.
-LengthFunction Choose() noexcept {
-#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
-    if (DetectCpuFeatures().sse2) return CStringLengthSse2;
-#endif
-    return CRuntimeLength;
-}
 
 // Chosen on first use; concurrent first calls store the same choice.
 std::atomic<LengthFunction> chosen{nullptr};
@@ -33,10 +29,20 @@ std::atomic<LengthFunction> chosen{nullptr};
 std::size_t CStringLength(const char* string) noexcept {
     LengthFunction length = chosen.load(std::memory_order_relaxed);
     if (length == nullptr) {
-        length = Choose();
+        length = DetectCpuFeatures().sse2 ? CStringLengthSse2 : CRuntimeLength;
         chosen.store(length, std::memory_order_relaxed);
     }
     return length(string);
 }
+
+#else
+
+// glibc's strlen is already vectorised, and memory checkers such as valgrind
+// replace it with their own, so a host that runs one sees no report about the
+// whole-block reads of the SSE2 loop, whose bytes past the terminator lie
+// outside the string's heap block.
+std::size_t CStringLength(const char* string) noexcept { return std::strlen(string); }
+
+#endif
 
 }  // namespace tessora

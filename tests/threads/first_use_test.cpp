@@ -1,6 +1,7 @@
 // Threads that start using a library nobody has called yet. Both copies of
-// the code make their choices on first use (the kernel set, the C string
-// length routine), so the first calls of several threads race to make them:
+// the code make their choices on first use (the kernel set, and on Windows
+// the C string length routine), so the first calls of several threads race
+// to make them:
 //   - the internal library, linked into this program, from eight threads;
 //   - the shipped library, loaded here for the first time, from two threads
 //     that call an encoder and a decoder entry point at the same time, which
