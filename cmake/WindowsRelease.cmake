@@ -1,6 +1,6 @@
-# tessora_release_zip: build/windows/Tessora-<version>-win32.zip, what a
+# tessora_release_zip: Tessora-<version>-win32.zip or -win64.zip in the build,, what a
 # Windows user downloads. The files lie at the top of the archive.
-set(TESSORA_RELEASE_ZIP ${CMAKE_BINARY_DIR}/Tessora-${PROJECT_VERSION}-win32.zip)
+set(TESSORA_RELEASE_ZIP ${CMAKE_BINARY_DIR}/Tessora-${PROJECT_VERSION}-${TESSORA_WINDOWS_ARCHIVE_SUFFIX}.zip)
 set(TESSORA_RELEASE_STAGE ${CMAKE_BINARY_DIR}/release-stage)
 
 # Each entry's source, in the archive's order; the Windows tests compare the

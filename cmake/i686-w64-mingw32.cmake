@@ -4,6 +4,7 @@
 # imports no libwinpthread (the export check verifies that).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
+set(TESSORA_MINGW_TRIPLET i686-w64-mingw32)
 
 find_program(TESSORA_MINGW_GCC NAMES i686-w64-mingw32-gcc-posix REQUIRED)
 find_program(TESSORA_MINGW_GXX NAMES i686-w64-mingw32-g++-posix REQUIRED)

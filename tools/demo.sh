@@ -10,3 +10,6 @@ echo "== Linux: build/linux/bin/libtessora.so"
 echo
 echo "== 32-bit Windows under Wine: build/windows/bin/Tessora.dll"
 wine "$root/build/windows/bin/tessora_demo.exe" | tr -d '\r'
+echo
+echo "== 64-bit Windows under Wine: build/windows-x64/bin/Tessora.dll"
+wine "$root/build/windows-x64/bin/tessora_demo.exe" | tr -d '\r'

@@ -11,8 +11,8 @@ dpkg --add-architecture i386
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
     cmake make g++ clang libclang-rt-14-dev binutils googletest libgtest-dev python3 \
-    g++-mingw-w64-i686 binutils-mingw-w64-i686 \
-    wine wine32:i386 \
+    g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
+    wine wine32:i386 wine64 \
     valgrind pkg-config llvm-14 \
     mono-mcs mono-runtime \
     libbenchmark-dev libssl-dev libmodpbase64-dev >/dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds both targets (and the Linux one again with clang) and runs every
-# test: natively on Linux, under Wine for the 32-bit DLL; then the Linux
+# test: natively on Linux, under Wine for the 32-bit and the 64-bit DLL
+# (one Wine prefix, a 64-bit one that runs both); then the Linux
 # suite once more under AddressSanitizer with UndefinedBehaviorSanitizer
 # (build/linux-asan) and under ThreadSanitizer (build/linux-tsan); last, the
 # two fuzzers for a minute each (build/fuzz).
@@ -36,6 +37,7 @@ run_suite() {
 run_suite "Linux (g++)" "$root/build/linux"
 [[ -d "$root/build/linux-clang" ]] && run_suite "Linux (clang)" "$root/build/linux-clang"
 run_suite "32-bit Windows (Wine)" "$root/build/windows"
+run_suite "64-bit Windows (Wine)" "$root/build/windows-x64"
 wineserver --kill >/dev/null 2>&1 || true
 
 # The whole Linux suite again under the sanitizers. A report of any kind

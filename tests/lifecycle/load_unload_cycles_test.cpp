@@ -9,7 +9,9 @@
 // the library's data. On Windows the C heap after the first cycle and after
 // the last are compared instead, and with libgcc_s_dw2-1.dll loaded first,
 // that DLL must not be left holding the unwind tables of an unloaded
-// Tessora.dll.
+// Tessora.dll. On x64 unwinding goes by the image's own .pdata tables, which
+// nothing registers with libgcc_s_seh-1.dll, so there the run with libgcc
+// loaded checks only that the cycles work and release everything as usual.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -79,9 +81,13 @@ using FindFdeFunction = const void* (*)(void*, UnwindBases*);
 // behind in unmapped memory crashes the host's next lookup. Null when no
 // libgcc DLL is loaded.
 FindFdeFunction LibgccFindFde() {
+#if defined(_WIN64)
+    return nullptr;
+#else
     const HMODULE libgcc = GetModuleHandleA("libgcc_s_dw2-1.dll");
     if (libgcc == nullptr) return nullptr;
     return reinterpret_cast<FindFdeFunction>(reinterpret_cast<void*>(GetProcAddress(libgcc, "_Unwind_Find_FDE")));
+#endif
 }
 
 #else
@@ -182,12 +188,14 @@ TEST(LoadUnloadCycles, EveryCycleLoadsAFreshLibraryThatWorksAndUnloadsCompletely
 #if defined(_WIN32)
     const char* preload = std::getenv("TESSORA_TEST_PRELOAD");
     const FindFdeFunction findFde = LibgccFindFde();
-    if (preload != nullptr && *preload != '\0') {
+    if (preload != nullptr && *preload != '\0' && sizeof(void*) == 4) {
         // Otherwise the run with libgcc loaded would check nothing more.
         ASSERT_NE(findFde, nullptr) << "no libgcc_s_dw2-1.dll with _Unwind_Find_FDE is loaded";
     }
     std::printf("unwind table registration %s\n",
-                findFde != nullptr ? "checked through libgcc_s_dw2-1.dll" : "not checked (no libgcc DLL loaded)");
+                findFde != nullptr     ? "checked through libgcc_s_dw2-1.dll"
+                : sizeof(void*) == 8 ? "not checked (x64 unwinds by the image's own tables)"
+                                     : "not checked (no libgcc DLL loaded)");
     HeapUse baseline;
 #endif
 

@@ -3,12 +3,13 @@
 # before Tessora.dll, the check of the export table and the import library,
 # and how an unhandled out-of-memory exception ends a host.
 
-find_program(TESSORA_OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
-find_program(TESSORA_NM NAMES i686-w64-mingw32-nm nm REQUIRED)
+find_program(TESSORA_OBJDUMP NAMES ${TESSORA_MINGW_TRIPLET}-objdump REQUIRED)
+find_program(TESSORA_NM NAMES ${TESSORA_MINGW_TRIPLET}-nm REQUIRED)
 find_program(TESSORA_BASH NAMES bash REQUIRED)
 
-# --- libgcc_s_dw2-1.dll beside the test programs ------------------------------
-# Nothing we build needs it (all of it links libgcc statically), but a host
+# --- The toolchain's libgcc DLL beside the test programs ----------------------
+# libgcc_s_dw2-1.dll for 32-bit (DWARF-2 unwinding), libgcc_s_seh-1.dll for
+# x64 (SEH unwinding). Nothing we build needs it (all of it links libgcc statically), but a host
 # may have it loaded already; the *_with_libgcc_loaded tests load it first
 # through TESSORA_TEST_PRELOAD. It comes from the compiler in use, together
 # with the toolchain DLLs that it imports itself (libwinpthread-1.dll with
@@ -26,7 +27,11 @@ function(tessora_toolchain_dll name result)
   endif()
 endfunction()
 
-set(TESSORA_LIBGCC_DLL_NAME libgcc_s_dw2-1.dll)
+if(TESSORA_WINDOWS_X64)
+  set(TESSORA_LIBGCC_DLL_NAME libgcc_s_seh-1.dll)
+else()
+  set(TESSORA_LIBGCC_DLL_NAME libgcc_s_dw2-1.dll)
+endif()
 tessora_toolchain_dll(${TESSORA_LIBGCC_DLL_NAME} TESSORA_LIBGCC_DLL)
 if(NOT TESSORA_LIBGCC_DLL)
   message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not ship ${TESSORA_LIBGCC_DLL_NAME}")
@@ -87,7 +92,8 @@ set_tests_properties(tessora_loader_tests_with_libgcc_loaded PROPERTIES
 
 add_test(NAME tessora_dll_exports
   COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_dll_exports.sh
-          $<TARGET_FILE:tessora> ${TESSORA_IMPORT_LIBRARY} ${TESSORA_OBJDUMP} ${TESSORA_NM})
+          $<TARGET_FILE:tessora> ${TESSORA_IMPORT_LIBRARY} ${TESSORA_OBJDUMP} ${TESSORA_NM}
+          $<IF:$<BOOL:${TESSORA_WINDOWS_X64}>,x86-64,i386>)
 
 # --- An out-of-memory exception that nobody handles ---------------------------
 
@@ -120,14 +126,23 @@ add_test(NAME tessora_lifecycle_tests_with_libgcc_loaded COMMAND tessora_lifecyc
 set_tests_properties(tessora_lifecycle_tests_with_libgcc_loaded PROPERTIES
   ENVIRONMENT TESSORA_TEST_PRELOAD=${TESSORA_LIBGCC_DLL_NAME})
 
-# --- Huge arguments in a large address aware host -----------------------------
-# Needs about 2.5 GiB of memory at its peak.
+# --- Huge arguments -----------------------------------------------------------
+# 32-bit: a large address aware host, about 2.5 GiB of memory at its peak.
+# x64: arguments past 4 GiB where the machine has the memory for them; run
+# alone, since its blocks are most of the machine's memory.
 
-tessora_add_test(tessora_huge_input_tests
-  SOURCES huge/huge_input_test.cpp support/shipped_library.cpp
-          windows/iat_heap_hooks.cpp fault_injection/allocation_counter.cpp windows/catch_structured_exception.cpp)
+if(TESSORA_WINDOWS_X64)
+  tessora_add_test(tessora_huge_input_tests
+    SOURCES huge/huge_input_x64_test.cpp support/shipped_library.cpp
+            windows/iat_heap_hooks.cpp fault_injection/allocation_counter.cpp windows/catch_structured_exception.cpp)
+  set_tests_properties(tessora_huge_input_tests PROPERTIES RUN_SERIAL ON)
+else()
+  tessora_add_test(tessora_huge_input_tests
+    SOURCES huge/huge_input_test.cpp support/shipped_library.cpp
+            windows/iat_heap_hooks.cpp fault_injection/allocation_counter.cpp windows/catch_structured_exception.cpp)
+  target_link_options(tessora_huge_input_tests PRIVATE -Wl,--large-address-aware)
+endif()
 add_dependencies(tessora_huge_input_tests tessora)
-target_link_options(tessora_huge_input_tests PRIVATE -Wl,--large-address-aware)
 
 # --- Version resource ---------------------------------------------------------
 # The version API is the test program's import, never the DLL's.
@@ -151,7 +166,8 @@ if(TESSORA_MSVC_IMPORT_LIBRARY)
   find_program(TESSORA_LLVM_NM NAMES llvm-nm llvm-nm-14)
   add_test(NAME tessora_package_msvc_import_library
     COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_msvc_import_library.sh
-            ${TESSORA_MSVC_IMPORT_LIBRARY} ${TESSORA_NM} ${TESSORA_LLVM_NM} ${TESSORA_OBJDUMP})
+            ${TESSORA_MSVC_IMPORT_LIBRARY} ${TESSORA_NM} ${TESSORA_LLVM_NM} ${TESSORA_OBJDUMP}
+            $<IF:$<BOOL:${TESSORA_WINDOWS_X64}>,x86-64,i386>)
 
   # The package consumer linked through Tessora.lib alone: the archive's
   # symbols resolve and the program loads Tessora.dll by the right names.

@@ -4,6 +4,11 @@
 // a setjmp point taken just before the call. Nothing of the DLL's frames is
 // left to clean up by then: it has released what the call allocated before
 // raising.
+//
+// On x64 MinGW's setjmp asks msvcrt's longjmp to unwind the frames between,
+// by table, which from inside the exception dispatcher is not to be relied
+// on; there the jump is GCC's own, which restores the registers and unwinds
+// nothing. x64 has no chain of frame-based handlers in the TEB to restore.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -18,12 +23,23 @@ namespace {
 constexpr DWORD kStatusNoMemory = 0xC0000017;
 
 // Written before setjmp and not changed until after the jump, or volatile.
-std::jmp_buf callSite;
 volatile bool callInProgress = false;
 DWORD callingThread = 0;
 volatile DWORD raisedFlags = 0;
 volatile DWORD raisedParameters = 0;
 void* handlerChainBeforeCall = nullptr;
+
+#if defined(_WIN64)
+void* callSite[5];
+#define TESSORA_SET_CALL_SITE() __builtin_setjmp(callSite)
+#define TESSORA_RETURN_TO_CALL_SITE() __builtin_longjmp(callSite, 1)
+
+// No such chain on x64: unwinding is by table.
+void* HandlerChain() { return nullptr; }
+#else
+std::jmp_buf callSite;
+#define TESSORA_SET_CALL_SITE() setjmp(callSite)
+#define TESSORA_RETURN_TO_CALL_SITE() std::longjmp(callSite, 1)
 
 // The head of the thread's chain of frame-based handlers, the first word of
 // its TEB. Read directly: GCC 12 takes NtCurrentTeb()'s inline fs read for
@@ -33,6 +49,7 @@ void* HandlerChain() {
     __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
     return head;
 }
+#endif
 
 LONG CALLBACK ReturnToCallSite(EXCEPTION_POINTERS* exception) {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
@@ -48,7 +65,7 @@ LONG CALLBACK ReturnToCallSite(EXCEPTION_POINTERS* exception) {
     // Vectored handlers run before the dispatcher registers any frame of
     // its own, and should one be there, msvcrt's longjmp unwinds back to the
     // chain that setjmp saw; the call site checks that it did.
-    std::longjmp(callSite, 1);
+    TESSORA_RETURN_TO_CALL_SITE();
 }
 
 // Removes the handler however the call ends.
@@ -76,7 +93,7 @@ bool CallReportsOutOfMemory(EntryPoint entryPoint, const char* argument, const c
     }
     callingThread = GetCurrentThreadId();
     handlerChainBeforeCall = HandlerChain();
-    if (setjmp(callSite) != 0) {
+    if (TESSORA_SET_CALL_SITE() != 0) {
         // A chain still pointing into the abandoned frames would send the
         // next exception of this thread into freed stack.
         EXPECT_EQ(HandlerChain(), handlerChainBeforeCall) << "the jump left frame-based handlers behind";

@@ -6,27 +6,36 @@
 #   - their names are GetBase32Decode, GetBase32Encode, GetBase64Decode and
 #     GetBase64Encode, undecorated, in that (ascending) order, at ordinals
 #     1 to 4 in the same order;
-#   - each of them is a stdcall function of one 4-byte argument: it returns
-#     with `ret $0x4`, and its code ends with that instruction;
+#   - the DLL is a PE image for the expected machine (i386 or x86-64);
+#   - on i386, each of them is a stdcall function of one 4-byte argument: it
+#     returns with `ret $0x4`, and its code ends with that instruction (x64
+#     has a single calling convention, in which the caller owns the stack);
 #   - the DLL imports from KERNEL32.dll and msvcrt.dll only, and delay-loads
 #     nothing;
-#   - the import library defines _GetBase32Decode@4 and so on (what a C
-#     caller that declares the functions __stdcall refers to), nothing else,
-#     and imports the undecorated names from Tessora.dll.
+#   - the import library defines _GetBase32Decode@4 and so on on i386 (what
+#     a C caller that declares the functions __stdcall refers to), the plain
+#     names GetBase32Decode and so on on x64, nothing else, and imports the
+#     undecorated names from Tessora.dll.
 #
-# usage: check_dll_exports.sh Tessora.dll libTessora.dll.a OBJDUMP NM
+# usage: check_dll_exports.sh Tessora.dll libTessora.dll.a OBJDUMP NM i386|x86-64
 # Prints every problem it finds and exits with 1 if there was any.
 
 set -u
 
-if [ $# -ne 4 ]; then
-    echo "usage: $0 Tessora.dll libTessora.dll.a OBJDUMP NM" >&2
+if [ $# -ne 5 ]; then
+    echo "usage: $0 Tessora.dll libTessora.dll.a OBJDUMP NM i386|x86-64" >&2
     exit 2
 fi
 dll=$1
 import_library=$2
 objdump=$3
 nm=$4
+machine=$5
+case $machine in
+    i386) expected_format=pei-i386 symbol_prefix=_ symbol_suffix=@4 ;;
+    x86-64) expected_format=pei-x86-64 symbol_prefix= symbol_suffix= ;;
+    *) echo "unknown machine '$machine'" >&2; exit 2 ;;
+esac
 
 expected_module_name=Tessora.dll
 expected_names=(GetBase32Decode GetBase32Encode GetBase64Decode GetBase64Encode)
@@ -55,6 +64,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/section_strings.sh"
 lowercase() { tr '[:upper:]' '[:lower:]' <<<"$1"; }
 
 headers=$("$objdump" -p "$dll") || { echo "FAIL: $objdump -p $dll failed"; exit 1; }
+
+format=$(sed -nE 's/^.*file format (.*)$/\1/p' <<<"$headers" | head -n 1)
+[ "$format" = "$expected_format" ] || problem "$dll is a '$format' image, not '$expected_format'"
 
 # --- Export directory -------------------------------------------------------
 
@@ -120,7 +132,7 @@ symbol_addresses=$("$nm" -n --defined-only "$dll" 2>/dev/null | awk '{ print $1 
 
 padding='^(nop[wl]?( .*)?|xchg +%ax,%ax|lea +0x0\(%[a-z]+(,%eiz,1)?\),%[a-z]+|int3)$'
 
-while read -r ordinal rva kind rest; do
+while [ "$machine" = i386 ] && read -r ordinal rva kind rest; do
     [ "$kind" = Export ] && [ -n "$symbol_addresses" ] || continue
     start=$((16#$image_base + 16#$rva))
     end=
@@ -155,19 +167,21 @@ while read -r imported; do
     [ "$allowed" = yes ] || problem "$dll imports from $imported"
 done < <(sed -nE 's/^\s*DLL Name: (.*)$/\1/p' <<<"$headers")
 
+# Address and size, printed 8 and 8 digits wide on i386, 16 and 8 on x64.
 delay_imports=$(awk '$1 == "Entry" && $2 == "d" { print $3 $4 }' <<<"$headers")
-[ "$delay_imports" = 0000000000000000 ] || problem "$dll has a delay import directory"
+[ -n "$delay_imports" ] && [ -z "${delay_imports//0/}" ] || problem "$dll has a delay import directory"
 
 # --- Import library -----------------------------------------------------------
 
 library_symbols=$("$nm" "$import_library") || { problem "$nm $import_library failed"; library_symbols=; }
 for name in "${expected_names[@]}"; do
-    grep -qxE "[0-9a-f]+ T _$name@4" <<<"$library_symbols" ||
-        problem "the import library does not define _$name@4"
-    grep -qxE "[0-9a-f]+ I __imp__$name@4" <<<"$library_symbols" ||
-        problem "the import library does not define __imp__$name@4"
+    symbol=$symbol_prefix$name$symbol_suffix
+    grep -qxE "[0-9a-f]+ T $symbol" <<<"$library_symbols" ||
+        problem "the import library does not define $symbol"
+    grep -qxE "[0-9a-f]+ I __imp_$symbol" <<<"$library_symbols" ||
+        problem "the import library does not define __imp_$symbol"
 done
-expected_functions=$(printf '_%s@4\n' "${expected_names[@]}" | sort)
+expected_functions=$(printf "$symbol_prefix%s$symbol_suffix\n" "${expected_names[@]}" | sort)
 defined_functions=$(awk '$2 == "T" { print $3 }' <<<"$library_symbols" | sort)
 extra_functions=$(comm -13 <(echo "$expected_functions") <(echo "$defined_functions"))
 [ -z "$extra_functions" ] || problem "the import library also defines" $extra_functions

@@ -3,22 +3,28 @@
 #
 #   - llvm-nm (the short import format as link.exe reads it) and MinGW's nm
 #     both find _GetBase32Decode@4 and __imp__GetBase32Decode@4 and so on
-#     for the four functions, and no other function;
+#     for the four functions on i386, GetBase32Decode and
+#     __imp_GetBase32Decode on x64, and no other function;
 #   - every member names Tessora.dll;
 #   - the names a linker writes into the importing program are the four
 #     undecorated exports of the DLL.
 #
-# usage: check_msvc_import_library.sh Tessora.lib NM LLVM_NM OBJDUMP
+# usage: check_msvc_import_library.sh Tessora.lib NM LLVM_NM OBJDUMP i386|x86-64
 # Prints every problem it finds and exits with 1 if there was any.
 set -u
 # section_strings OBJDUMP FILE SECTION
 source "$(dirname "${BASH_SOURCE[0]}")/section_strings.sh"
 
-if [ $# -ne 4 ]; then
-    echo "usage: $0 Tessora.lib NM LLVM_NM OBJDUMP" >&2
+if [ $# -ne 5 ]; then
+    echo "usage: $0 Tessora.lib NM LLVM_NM OBJDUMP i386|x86-64" >&2
     exit 2
 fi
-library=$1 nm=$2 llvm_nm=$3 objdump=$4
+library=$1 nm=$2 llvm_nm=$3 objdump=$4 machine=$5
+case $machine in
+    i386) prefix=_ suffix=@4 ;;
+    x86-64) prefix= suffix= ;;
+    *) echo "unknown machine '$machine'" >&2; exit 2 ;;
+esac
 expected_names=(GetBase32Decode GetBase32Encode GetBase64Decode GetBase64Encode)
 
 problems=0
@@ -31,12 +37,16 @@ llvm_symbols=$("$llvm_nm" "$library") || { echo "FAIL: $llvm_nm $library failed"
 gnu_symbols=$("$nm" "$library") || { echo "FAIL: $nm $library failed"; exit 1; }
 
 for name in "${expected_names[@]}"; do
-    grep -qxE "[0-9a-f]+ T _$name@4" <<<"$llvm_symbols" || problem "llvm-nm finds no _$name@4"
-    grep -qxE "[0-9a-f]+ T __imp__$name@4" <<<"$llvm_symbols" || problem "llvm-nm finds no __imp__$name@4"
-    grep -qxE "[0-9a-f]+ T _$name@4" <<<"$gnu_symbols" || problem "$nm finds no _$name@4"
-    grep -qxE "[0-9a-f]+ I __imp__$name@4" <<<"$gnu_symbols" || problem "$nm finds no __imp__$name@4"
+    symbol=$prefix$name$suffix
+    grep -qxE "[0-9a-f]+ T $symbol" <<<"$llvm_symbols" || problem "llvm-nm finds no $symbol"
+    grep -qxE "[0-9a-f]+ T __imp_$symbol" <<<"$llvm_symbols" || problem "llvm-nm finds no __imp_$symbol"
+    grep -qxE "[0-9a-f]+ T $symbol" <<<"$gnu_symbols" || problem "$nm finds no $symbol"
+    grep -qxE "[0-9a-f]+ I __imp_$symbol" <<<"$gnu_symbols" || problem "$nm finds no __imp_$symbol"
 done
-expected_functions=$(printf '%s\n' "${expected_names[@]/#/_}" "${expected_names[@]/#/__imp__}" | sed 's/$/@4/' | sort)
+expected_functions=$(for name in "${expected_names[@]}"; do
+    echo "$prefix$name$suffix"
+    echo "__imp_$prefix$name$suffix"
+done | sort)
 defined_functions=$(awk '$2 == "T" { print $3 }' <<<"$llvm_symbols" | sort)
 [ "$defined_functions" = "$expected_functions" ] ||
     problem "the library defines the functions '$(echo $defined_functions)', not '$(echo $expected_functions)'"

@@ -93,7 +93,7 @@ std::string WithLastError(const std::string& what) {
 }
 
 // Import slots usually live in a read-only page once the loader is done.
-std::string PointSlotAt(IMAGE_THUNK_DATA32& slot, const HeapImport& import) {
+std::string PointSlotAt(IMAGE_THUNK_DATA& slot, const HeapImport& import) {
     const std::uintptr_t bound = slot.u1.Function;
     if (bound == import.wrapper) return std::string();  // routed before
     if (realFunctions[import.function] != 0 && realFunctions[import.function] != bound) {
@@ -105,7 +105,7 @@ std::string PointSlotAt(IMAGE_THUNK_DATA32& slot, const HeapImport& import) {
     if (!VirtualProtect(&slot, sizeof slot, PAGE_READWRITE, &protection)) {
         return WithLastError(std::string("cannot unprotect the import slot of ") + import.name);
     }
-    slot.u1.Function = static_cast<DWORD>(import.wrapper);
+    slot.u1.Function = import.wrapper;
     DWORD ignored = 0;
     if (!VirtualProtect(&slot, sizeof slot, protection, &ignored)) {
         return WithLastError(std::string("cannot protect the import slot of ") + import.name + " again");
@@ -120,10 +120,12 @@ std::string RouteHeapImportsOf(void* module) {
     unsigned char* const base = static_cast<unsigned char*>(module);
     const auto* dosHeader = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     if (dosHeader->e_magic != IMAGE_DOS_SIGNATURE) return "the module has no DOS header";
-    const auto* ntHeaders = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dosHeader->e_lfanew);
+    // IMAGE_NT_HEADERS and IMAGE_THUNK_DATA are this program's own width,
+    // which a DLL loaded into it must share.
+    const auto* ntHeaders = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dosHeader->e_lfanew);
     if (ntHeaders->Signature != IMAGE_NT_SIGNATURE ||
-        ntHeaders->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
-        return "the module is not a 32-bit PE image";
+        ntHeaders->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) {
+        return "the module is not a PE image of this process's width";
     }
     const IMAGE_DATA_DIRECTORY& importDirectory =
         ntHeaders->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
@@ -138,10 +140,10 @@ std::string RouteHeapImportsOf(void* module) {
         // The slots themselves hold addresses by now; only the hint/name
         // table still says which function each one is.
         if (descriptor->OriginalFirstThunk == 0) return "its msvcrt.dll imports have no hint/name table";
-        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA32*>(base + descriptor->OriginalFirstThunk);
-        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + descriptor->FirstThunk);
+        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
             const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
             for (const HeapImport& import : kHeapImports) {
                 if (std::strcmp(reinterpret_cast<const char*>(byName->Name), import.name) != 0) continue;
