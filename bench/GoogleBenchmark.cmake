@@ -2,19 +2,21 @@
 # is declared: tells whether Google Benchmark is at hand, without fetching
 # anything, so that a normal build works offline and without it.
 #   Linux:   Debian's libbenchmark-dev, through find_package.
-#   Windows: its Debian sources, unpacked by tools/bench.sh --windows into
+#   Windows: its Debian sources, unpacked by tools/fetch-benchmark-sources.sh
+#            (run by tools/install-dependencies.sh) into
 #            TESSORA_BENCHMARK_SOURCE_DIR and built by bench/CMakeLists.txt
-#            with the MinGW toolchain (Debian ships no MinGW build of it).
+#            with the MinGW toolchain of either DLL (Debian ships no MinGW
+#            build of it).
 # Sets TESSORA_BENCHMARK_FOUND, and TESSORA_BENCHMARK_MISSING to why not.
 if(WIN32)
   set(TESSORA_BENCHMARK_SOURCE_DIR "${CMAKE_SOURCE_DIR}/build/third_party/benchmark-src" CACHE PATH
-    "Google Benchmark sources for the MinGW build (tools/bench.sh --windows puts them there)")
+    "Google Benchmark sources for the MinGW build (tools/fetch-benchmark-sources.sh puts them there)")
   if(EXISTS "${TESSORA_BENCHMARK_SOURCE_DIR}/CMakeLists.txt")
     set(TESSORA_BENCHMARK_FOUND ON)
   else()
     set(TESSORA_BENCHMARK_FOUND OFF)
     set(TESSORA_BENCHMARK_MISSING
-      "no Google Benchmark sources in ${TESSORA_BENCHMARK_SOURCE_DIR} (tools/bench.sh --windows fetches them)")
+      "no Google Benchmark sources in ${TESSORA_BENCHMARK_SOURCE_DIR} (tools/install-dependencies.sh fetches them)")
   endif()
 else()
   find_package(benchmark CONFIG QUIET)

@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
 
     const std::string entryPointProblem = EntryPointOriginProblem();
     const std::string heapProblem = entryPointProblem.empty() ? PrepareHeapCounting() : std::string();
-#if defined(_WIN32)
+#if defined(_WIN64)
+    benchmark::AddCustomContext("tessora_target", "windows-x86_64");
+#elif defined(_WIN32)
     benchmark::AddCustomContext("tessora_target", "windows-i686");
 #else
     benchmark::AddCustomContext("tessora_target", "linux-x86_64");

@@ -86,11 +86,20 @@ std::string EntryPointOriginProblem() {
 #if defined(_WIN32)
     const HMODULE library = GetModuleHandleA("Tessora.dll");
     if (library == nullptr) return "Tessora.dll is not loaded";
-    // Through an import library the call lands on a stub in the program,
-    // "jmp dword ptr [slot]", and the slot holds the DLL's address.
+    // Through an import library the call lands on a stub in the program, an
+    // indirect jump through the import slot that holds the DLL's address.
+    // The jump's operand is the slot's address on x86 ("jmp dword ptr
+    // [slot]"), its distance from the end of the 6-byte instruction on
+    // x86-64 ("jmp qword ptr [rip + distance]").
     if (address[0] == 0xff && address[1] == 0x25) {
         const unsigned char* const* slot = nullptr;
+#if defined(_WIN64)
+        std::int32_t distance = 0;
+        std::memcpy(&distance, address + 2, sizeof distance);
+        slot = reinterpret_cast<const unsigned char* const*>(address + 6 + distance);
+#else
         std::memcpy(&slot, address + 2, sizeof slot);
+#endif
         address = *slot;
     }
     HMODULE owner = nullptr;

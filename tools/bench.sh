@@ -2,32 +2,43 @@
 # Builds the benchmarks (Release) and runs them, then prints the ratio table
 # (bench/ratio_table.py):
 #   tools/bench.sh              Linux, build/linux
-#   tools/bench.sh --windows    the 32-bit DLL under Wine, build/windows
-#   tools/bench.sh --all        both
+#   tools/bench.sh --windows    both DLLs under Wine: 32-bit in build/windows,
+#                               x86-64 in build/windows-x64
+#   tools/bench.sh --windows32  only the 32-bit DLL (--windows64: only x86-64)
+#   tools/bench.sh --all        Linux and both DLLs
 # Further arguments go to the benchmark program, after the defaults
 # (each benchmark 3 times for at least 0.05 s, the table showing the median;
 # the 64 MiB ones once, see bench/bench_main.cpp), e.g.
 # --benchmark_filter='/4096/' or --tessora_large_repetitions=3. The console
-# output and the JSON land in build/<target>/bench/.
+# output and the JSON land in <build directory>/bench/.
 #
 # For Windows, Google Benchmark is built from Debian's source package, which
-# is downloaded into build/third_party/ the first time (this needs a deb-src
-# entry for bookworm; the script adds one, as root, if apt has none).
+# tools/install-dependencies.sh puts into build/third_party/; this script
+# only reads it and changes nothing outside the build directories.
+#
+# TESSORA_BENCH_BUILD_ROOT puts the three build directories somewhere else
+# than build/ (the sources are still taken from build/third_party/), so that
+# benchmarks can be built beside someone's test builds without touching them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
-linux=0 windows=0
+build_root=${TESSORA_BENCH_BUILD_ROOT:-$root/build}
+benchmark_sources=$root/build/third_party/benchmark-src
+
+linux=0 windows32=0 windows64=0
 args=(--benchmark_min_time=0.05 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
 for argument in "$@"; do
     case "$argument" in
-        --windows) windows=1 ;;
+        --windows) windows32=1 windows64=1 ;;
+        --windows32) windows32=1 ;;
+        --windows64) windows64=1 ;;
         --linux) linux=1 ;;
-        --all) linux=1 windows=1 ;;
+        --all) linux=1 windows32=1 windows64=1 ;;
         *) args+=("$argument") ;;
     esac
 done
-[[ $linux -eq 0 && $windows -eq 0 ]] && linux=1
+[[ $linux -eq 0 && $windows32 -eq 0 && $windows64 -eq 0 ]] && linux=1
 
 failed() {
     tail -n 20 "$1" >&2
@@ -40,7 +51,7 @@ table() {
 }
 
 run_linux() {
-    local build=$root/build/linux out=$root/build/linux/bench
+    local build=$build_root/linux out=$build_root/linux/bench
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_BENCHMARKS=ON >/dev/null
     cmake --build "$build" --target tessora_bench -j "$jobs" >/dev/null
     mkdir -p "$out"
@@ -51,72 +62,65 @@ run_linux() {
     table "$out/tessora_bench.json"
 }
 
-# Debian's sources of Google Benchmark, unpacked once into
-# build/third_party/benchmark-src, where the Windows build looks for them.
-fetch_benchmark_sources() {
-    local third_party=$root/build/third_party
-    local source=$third_party/benchmark-src
-    [[ -f "$source/CMakeLists.txt" ]] && return 0
-    mkdir -p "$third_party"
-    local archive
-    archive=$(ls "$third_party"/benchmark_*.orig.tar.gz 2>/dev/null | tail -n 1 || true)
-    if [[ -z "$archive" ]]; then
-        [[ -n "$(apt-cache showsrc benchmark 2>/dev/null)" ]] || add_debian_sources
-        echo "downloading Debian's source package of Google Benchmark into $third_party"
-        # apt's warning that root downloads without its sandbox is noise here.
-        (cd "$third_party" && apt-get source --download-only -qq benchmark 2>&1 | grep -v 'unsandboxed' >&2 || true)
-        archive=$(ls "$third_party"/benchmark_*.orig.tar.gz 2>/dev/null | tail -n 1 || true)
-        if [[ -z "$archive" ]]; then
-            echo "apt-get source left no benchmark_*.orig.tar.gz in $third_party" >&2
-            exit 1
-        fi
-    fi
-    rm -rf "$source.partial"
-    mkdir -p "$source.partial"
-    tar -xzf "$archive" -C "$source.partial" --strip-components=1
-    mv "$source.partial" "$source"
+require_benchmark_sources() {
+    [[ -f $benchmark_sources/CMakeLists.txt ]] && return 0
+    echo "Google Benchmark's sources are missing from $benchmark_sources;" \
+        "run tools/install-dependencies.sh (as root) or tools/fetch-benchmark-sources.sh first" >&2
+    exit 1
 }
 
-add_debian_sources() {
-    local list=/etc/apt/sources.list.d/debian-src.sources
-    local sudo=()
-    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
-    echo "adding a deb-src entry for bookworm ($list) and updating apt's lists"
-    "${sudo[@]}" tee "$list" >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-    "${sudo[@]}" apt-get update -qq
-}
-
+# run_windows BITS: 32 for the i686 DLL, 64 for the x86-64 one. One Wine
+# prefix runs both (tools/wine-env.sh).
 run_windows() {
-    local build=$root/build/windows out=$root/build/windows/bench
-    fetch_benchmark_sources
+    local bits=$1 build toolchain
+    if [[ $bits -eq 32 ]]; then
+        build=$build_root/windows toolchain=$root/cmake/i686-w64-mingw32.cmake
+    else
+        build=$build_root/windows-x64 toolchain=$root/cmake/x86_64-w64-mingw32.cmake
+    fi
+    local out=$build/bench
     # The toolchain file only counts on the first configure; say nothing of it
     # on later ones.
     cmake --no-warn-unused-cli -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-        -DTESSORA_BUILD_BENCHMARKS=ON -DTESSORA_BENCHMARK_SOURCE_DIR="$root/build/third_party/benchmark-src" >/dev/null
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DTESSORA_BUILD_BENCHMARKS=ON -DTESSORA_BENCHMARK_SOURCE_DIR="$benchmark_sources" >/dev/null
     cmake --build "$build" --target tessora_bench -j "$jobs" >/dev/null
     mkdir -p "$out"
-    source "$root/tools/wine-env.sh"
-    echo "== 32-bit Windows under Wine: running $build/bin/tessora_bench.exe (log: $out/tessora_bench.txt)"
-    # A relative output path: the program sees Windows paths.
-    (cd "$out" && wine "$build/bin/tessora_bench.exe" --benchmark_color=false \
+    echo "== $bits-bit Windows under Wine: running $build/bin/tessora_bench.exe (log: $out/tessora_bench.txt)"
+    # A relative output path: the program sees Windows paths. Through the
+    # test suites' wrapper, which runs it again should Wine crash at exit.
+    (cd "$out" && "$root/tools/wine-run.sh" wine "$build/bin/tessora_bench.exe" --benchmark_color=false \
         --benchmark_out=tessora_bench.json --benchmark_out_format=json "${args[@]}" 2>&1 | tr -d '\r' \
         >"$out/tessora_bench.txt") || failed "$out/tessora_bench.txt"
     table "$out/tessora_bench.json"
 }
 
+# Checked before anything is built, so that a missing download does not
+# show up only after the Linux run.
+if [[ $windows32 -eq 1 || $windows64 -eq 1 ]]; then
+    require_benchmark_sources
+    # Beside the other build directories when they are moved, so that a run
+    # elsewhere leaves build/windows alone too.
+    if [[ -z ${WINEPREFIX:-} && $build_root != "$root/build" ]]; then
+        export WINEPREFIX=$build_root/windows/wineprefix
+    fi
+    source "$root/tools/wine-env.sh"
+fi
+
 # Plain if statements: set -e does not reach into a function called as part
 # of an && list.
+separator=0
 if [[ $linux -eq 1 ]]; then
     run_linux
+    separator=1
 fi
-if [[ $windows -eq 1 ]]; then
-    [[ $linux -eq 1 ]] && echo
-    run_windows
-fi
+for bits in 32 64; do
+    selected=windows$bits
+    if [[ ${!selected} -eq 1 ]]; then
+        if [[ $separator -eq 1 ]]; then
+            echo
+        fi
+        run_windows "$bits"
+        separator=1
+    fi
+done

@@ -13,7 +13,10 @@ apt-get install -y -qq --no-install-recommends \
     cmake make g++ clang libclang-rt-14-dev binutils googletest libgtest-dev python3 \
     g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 \
     wine wine32:i386 wine64 \
-    valgrind pkg-config llvm-14 \
+    valgrind pkg-config llvm-14 dpkg-dev file \
     mono-mcs mono-runtime \
     libbenchmark-dev libssl-dev libmodpbase64-dev >/dev/null
+# Google Benchmark's sources for the Windows benchmarks, into the checkout's
+# build/third_party/, without touching the system's apt configuration.
+"$(dirname "$0")/fetch-benchmark-sources.sh"
 echo "dependencies installed"
