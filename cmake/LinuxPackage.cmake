@@ -1,6 +1,13 @@
 # `cmake --install`: libtessora.so with its SONAME links, the public header,
-# a CMake package (find_package(Tessora) -> Tessora::tessora) and tessora.pc.
+# a CMake package (find_package(Tessora) -> Tessora::tessora), tessora.pc,
+# README.md and LICENSE, and the host modules (cmake/HostModules.cmake).
 # Nothing else of the build is installed.
+#
+# Two components, which become the two Debian packages (cmake/Packaging.cmake):
+# "runtime", what a program linked against the library needs to run (the
+# versioned library, its SONAME link, the documents and the host modules),
+# and "development", what building such a program needs (the header, the
+# libtessora.so link, the CMake package and tessora.pc).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -8,13 +15,21 @@ set(TESSORA_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Tessora)
 
 install(TARGETS tessora EXPORT TessoraTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT runtime NAMELINK_COMPONENT development
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/interface/tessora.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT development)
+# GNUInstallDirs' DOCDIR would be named after the project, "Tessora"; the
+# lower-case name matches the share/tessora of the host modules.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tessora
+  COMPONENT runtime)
 
 install(EXPORT TessoraTargets
   NAMESPACE Tessora::
-  DESTINATION ${TESSORA_CMAKE_PACKAGE_DIR})
+  DESTINATION ${TESSORA_CMAKE_PACKAGE_DIR}
+  COMPONENT development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/TessoraConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/TessoraConfig.cmake
   INSTALL_DESTINATION ${TESSORA_CMAKE_PACKAGE_DIR})
@@ -25,7 +40,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/TessoraConfigVers
 install(FILES
   ${PROJECT_BINARY_DIR}/package/TessoraConfig.cmake
   ${PROJECT_BINARY_DIR}/package/TessoraConfigVersion.cmake
-  DESTINATION ${TESSORA_CMAKE_PACKAGE_DIR})
+  DESTINATION ${TESSORA_CMAKE_PACKAGE_DIR}
+  COMPONENT development)
 
 # The prefix is found from the .pc file's own place, so a tree installed
 # with `cmake --install --prefix` elsewhere than CMAKE_INSTALL_PREFIX still
@@ -47,4 +63,5 @@ foreach(kind LIBDIR INCLUDEDIR)
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tessora.pc.in ${PROJECT_BINARY_DIR}/package/tessora.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/tessora.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT development)

@@ -34,11 +34,16 @@ target_link_options(tessora PRIVATE -static-libgcc -static-libstdc++ -Wl,--no-un
 
 find_program(TESSORA_DLLTOOL NAMES ${TESSORA_MINGW_TRIPLET}-dlltool REQUIRED)
 set(TESSORA_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/bin/libTessora.dll.a)
+# dlltool names the archive's members and their head and tail symbols after
+# the -l argument as given; a bare file name keeps the build directory's
+# path out of the shipped file.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_custom_command(
   OUTPUT ${TESSORA_IMPORT_LIBRARY}
   COMMAND ${TESSORA_DLLTOOL} -k -D Tessora.dll
           -d ${TESSORA_IMPORT_DEFINITION}
-          -l ${TESSORA_IMPORT_LIBRARY}
+          -l libTessora.dll.a
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
   DEPENDS ${TESSORA_IMPORT_DEFINITION}
   COMMENT "Import library for MinGW callers")
 add_custom_target(tessora_import_library ALL DEPENDS ${TESSORA_IMPORT_LIBRARY} tessora)
@@ -80,5 +85,3 @@ else()
   message(STATUS "Tessora.lib (the import library for MSVC) skipped: llvm-dlltool is not installed "
                  "(tools/install-dependencies.sh installs it)")
 endif()
-
-include(${CMAKE_CURRENT_LIST_DIR}/WindowsRelease.cmake)

@@ -11,6 +11,10 @@ find_program(TESSORA_MINGW_GXX NAMES i686-w64-mingw32-g++-posix REQUIRED)
 set(CMAKE_C_COMPILER ${TESSORA_MINGW_GCC})
 set(CMAKE_CXX_COMPILER ${TESSORA_MINGW_GXX})
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+# `cmake --install --strip` and CPack strip the shipped DLL with this one;
+# named here so that it never falls back to the host's strip, whose
+# handling of PE files depends on how the host's binutils were configured.
+find_program(CMAKE_STRIP NAMES i686-w64-mingw32-strip REQUIRED)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -72,7 +72,7 @@ if(TESSORA_PACKAGE_TEST_MISSING)
 else()
   add_test(NAME tessora_package_install
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package/check_installed_package.sh
-            ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-install ${PROJECT_SOURCE_DIR}
+            --install ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-install ${PROJECT_SOURCE_DIR}
             ${CMAKE_INSTALL_LIBDIR} ${CMAKE_INSTALL_INCLUDEDIR}
             ${CMAKE_COMMAND} ${CMAKE_C_COMPILER} ${TESSORA_PKG_CONFIG} ${PROJECT_VERSION})
 endif()

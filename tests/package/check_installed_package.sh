@@ -1,45 +1,63 @@
 #!/usr/bin/env bash
-# Installs the Linux build into a scratch prefix and checks it as a user of
-# the package sees it:
+# Checks an installed Linux tree as a user of the package sees it, either one
+# that `cmake --install` of the build puts into a scratch prefix (--install
+# BUILD), or one unpacked from the release packages (--prefix PREFIX: the
+# tarball, or the Debian packages extracted into a scratch root, far from
+# where they were built and from where they would be installed):
 #
 #   - the prefix holds exactly the shared library with its SONAME links, the
-#     header, the CMake package files and tessora.pc, nothing of the tests or
-#     the internal static library;
+#     header, the CMake package files, tessora.pc, README.md and LICENSE and
+#     the host modules of hosts/ (if any), nothing of the tests or the
+#     internal static library; the files copied from the source tree are
+#     copies of it;
+#   - with --prefix, the library is stripped: no .symtab, no .debug_*;
 #   - tests/package/consumer builds with find_package(Tessora) and with
-#     `pkg-config --cflags --libs tessora`, resolves libtessora.so.1 from the
-#     prefix and gets the right results from all four functions;
+#     `pkg-config --cflags --libs tessora`, both of which find the prefix
+#     from where their files lie, resolves libtessora.so.1 from the prefix
+#     and gets the right results from all four functions;
 #   - find_package(Tessora 2) is refused.
 #
-# usage: check_installed_package.sh BUILD WORK SOURCE LIBDIR INCLUDEDIR CMAKE CC PKG_CONFIG VERSION
+# usage: check_installed_package.sh --install BUILD | --prefix PREFIX
+#                                   WORK SOURCE LIBDIR INCLUDEDIR CMAKE CC PKG_CONFIG VERSION
 set -u
 
-if [ $# -ne 9 ]; then
-    echo "usage: $0 BUILD WORK SOURCE LIBDIR INCLUDEDIR CMAKE CC PKG_CONFIG VERSION" >&2
+usage() {
+    echo "usage: $0 --install BUILD | --prefix PREFIX  WORK SOURCE LIBDIR INCLUDEDIR CMAKE CC PKG_CONFIG VERSION" >&2
     exit 2
-fi
-build=$1 work=$2 source=$3 libdir=$4 includedir=$5 cmake=$6 cc=$7 pkg_config=$8 version=$9
+}
+[ $# -eq 10 ] || usage
+mode=$1 tree=$2
+shift 2
+work=$1 source=$2 libdir=$3 includedir=$4 cmake=$5 cc=$6 pkg_config=$7 version=$8
 major=${version%%.*}
 consumer=$source/tests/package/consumer
 
-problems=0
-problem() {
-    echo "FAIL: $*"
-    problems=$((problems + 1))
-}
+# problem MESSAGE...
+source "$(dirname "${BASH_SOURCE[0]}")/problems.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
-prefix=$work/prefix
-
-if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
-    cat "$work/install.log"
-    echo "FAIL: cmake --install failed"
-    exit 1
-fi
+case $mode in
+    --install)
+        prefix=$work/prefix
+        if ! "$cmake" --install "$tree" --prefix "$prefix" >"$work/install.log" 2>&1; then
+            cat "$work/install.log"
+            echo "FAIL: cmake --install failed"
+            exit 1
+        fi
+        ;;
+    --prefix)
+        prefix=$tree
+        [ -d "$prefix" ] || { echo "FAIL: there is no $prefix"; exit 1; }
+        ;;
+    *) usage ;;
+esac
+# The host modules, relative to hosts/.
+host_files=$( (cd "$source/hosts" 2>/dev/null && find . -type f | sed 's|^\./||') | sort)
 
 # --- What was installed -------------------------------------------------------
 
-expected_files=$(sort <<EOF_FILES
+expected_files=$(sed '/^$/d' <<EOF_FILES | sort
 $includedir/tessora.h
 $libdir/cmake/Tessora/TessoraConfig.cmake
 $libdir/cmake/Tessora/TessoraConfigVersion.cmake
@@ -49,6 +67,9 @@ $libdir/libtessora.so
 $libdir/libtessora.so.$major
 $libdir/libtessora.so.$version
 $libdir/pkgconfig/tessora.pc
+share/doc/tessora/LICENSE
+share/doc/tessora/README.md
+$(sed 's|^.|share/tessora/hosts/&|' <<<"$host_files")
 EOF_FILES
 )
 installed_files=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
@@ -63,8 +84,28 @@ fi
     problem "libtessora.so is not a link to libtessora.so.$major"
 [ -L "$prefix/$libdir/libtessora.so.$major" ] && [ "$(readlink "$prefix/$libdir/libtessora.so.$major")" = "libtessora.so.$version" ] ||
     problem "libtessora.so.$major is not a link to libtessora.so.$version"
-cmp -s "$prefix/$includedir/tessora.h" "$source/interface/tessora.h" ||
-    problem "the installed tessora.h differs from interface/tessora.h"
+same_as_source() {
+    cmp -s "$prefix/$1" "$source/$2" || problem "the installed $1 is not a copy of $2"
+}
+same_as_source "$includedir/tessora.h" interface/tessora.h
+same_as_source share/doc/tessora/README.md README.md
+same_as_source share/doc/tessora/LICENSE LICENSE
+while read -r file; do
+    [ -n "$file" ] && same_as_source "share/tessora/hosts/$file" "hosts/$file"
+done <<<"$host_files"
+
+# What ships is stripped; `cmake --install` without --strip leaves the
+# symbol table, which is the build's own business.
+if [ "$mode" = --prefix ]; then
+    library=$prefix/$libdir/libtessora.so.$version
+    if sections=$(readelf -S -W "$library" 2>&1); then
+        unstripped=$(awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^\.(symtab|debug_)/) print $i }' <<<"$sections" | sort -u)
+        [ -z "$unstripped" ] || problem "libtessora.so.$version is not stripped: it has" $unstripped
+    else
+        echo "$sections"
+        problem "readelf cannot read $library"
+    fi
+fi
 
 # --- The consumer, run from the prefix ------------------------------------------
 
@@ -91,6 +132,9 @@ run_consumer() {
 if "$cmake" -S "$consumer" -B "$work/cmake-consumer" -DCMAKE_C_COMPILER="$cc" \
         -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake-consumer.log" 2>&1 &&
    "$cmake" --build "$work/cmake-consumer" >>"$work/cmake-consumer.log" 2>&1; then
+    package_dir=$(sed -n 's/^Tessora_DIR:[A-Z]*=//p' "$work/cmake-consumer/CMakeCache.txt")
+    [ "$(realpath -m "$package_dir")" = "$(realpath -m "$prefix/$libdir/cmake/Tessora")" ] ||
+        problem "find_package(Tessora) took the package in '$package_dir', not the prefix's"
     run_consumer find_package "$work/cmake-consumer/tessora_consumer"
 else
     cat "$work/cmake-consumer.log"
@@ -112,6 +156,12 @@ fi
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 pc_version=$("$pkg_config" --modversion tessora 2>&1)
 [ "$pc_version" = "$version" ] || problem "pkg-config gives version '$pc_version', not $version"
+for kind in includedir libdir; do
+    pc_dir=$("$pkg_config" --variable=$kind tessora 2>&1)
+    expected_dir=$prefix/${!kind}
+    [ "$(realpath -m "$pc_dir")" = "$(realpath -m "$expected_dir")" ] ||
+        problem "tessora.pc gives the $kind '$pc_dir', not the prefix's $expected_dir"
+done
 if flags=$("$pkg_config" --cflags --libs tessora 2>"$work/pkg-config.log"); then
     # shellcheck disable=SC2086
     if "$cc" -Wall -Wextra -Wpedantic -Werror "$consumer/main.c" $flags \

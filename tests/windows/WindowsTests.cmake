@@ -160,7 +160,7 @@ target_compile_definitions(tessora_version_info PRIVATE
   TESSORA_EXPECTED_FILE_DESCRIPTION="${TESSORA_FILE_DESCRIPTION}"
   TESSORA_EXPECTED_COPYRIGHT="${TESSORA_COPYRIGHT}")
 
-# --- Import library for MSVC and the release archive -------------------------
+# --- Import library for MSVC (the release zip: package/PackageTests.cmake) ---
 
 if(TESSORA_MSVC_IMPORT_LIBRARY)
   find_program(TESSORA_LLVM_NM NAMES llvm-nm llvm-nm-14)
@@ -183,13 +183,6 @@ else()
     COMMAND ${CMAKE_COMMAND} -E echo "Skipped: llvm-dlltool is not installed, so there is no Tessora.lib")
   set_tests_properties(tessora_package_msvc_import_library PROPERTIES SKIP_REGULAR_EXPRESSION "Skipped: ")
 endif()
-
-add_test(NAME tessora_package_release_zip
-  COMMAND ${CMAKE_COMMAND}
-          -DBUILD=${CMAKE_BINARY_DIR} -DZIP=${TESSORA_RELEASE_ZIP}
-          "-DNAMES=${TESSORA_RELEASE_NAMES}" "-DSOURCES=${TESSORA_RELEASE_SOURCES}"
-          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/release-zip-check
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_release_zip.cmake)
 
 # --- The Wine wrapper that every test above runs through ----------------------
 

@@ -1,0 +1,46 @@
+# `cmake --install` of a Windows build, and so the release zip that CPack
+# makes from it (cmake/Packaging.cmake): everything at the top level, since a
+# user unpacks it into the folder the host loads Tessora.dll from.
+#
+#   Tessora.dll        stripped by `--strip` and by CPack
+#   tessora.h
+#   tessora.def        the module definition of this DLL's exports
+#   libTessora.dll.a   the import library for MinGW
+#   Tessora.lib        the import library for MSVC, when llvm-dlltool is installed
+#   README.md, LICENSE
+#
+# The host modules of hosts/ join them (cmake/HostModules.cmake); their names
+# must not be any of these.
+set(TESSORA_WINDOWS_INSTALLED_NAMES Tessora.dll tessora.h tessora.def libTessora.dll.a README.md LICENSE)
+
+# strip rewrites the whole PE file and stamps its header with the current
+# time, or with SOURCE_DATE_EPOCH when that is set. The DLL was linked with
+# no time (cmake/Reproducible.cmake), so it is stripped with none either;
+# whatever the caller's environment held is put back afterwards.
+install(CODE [[
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(tessora_caller_source_date_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} 0)
+]])
+# ld's own import library (see WindowsLibrary.cmake) is what a __stdcall
+# caller cannot link against, so it is kept out of every install.
+install(TARGETS tessora
+  RUNTIME DESTINATION .
+  ARCHIVE DESTINATION ld-import-library EXCLUDE_FROM_ALL COMPONENT ld_import_library)
+install(CODE [[
+  if(DEFINED tessora_caller_source_date_epoch)
+    set(ENV{SOURCE_DATE_EPOCH} "${tessora_caller_source_date_epoch}")
+  else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+]])
+install(FILES ${CMAKE_SOURCE_DIR}/interface/tessora.h DESTINATION .)
+# One name for both machines: the file describes the Tessora.dll beside it.
+install(FILES ${TESSORA_MODULE_DEFINITION} DESTINATION . RENAME tessora.def)
+install(FILES ${TESSORA_IMPORT_LIBRARY} DESTINATION .)
+if(TESSORA_MSVC_IMPORT_LIBRARY)
+  install(FILES ${TESSORA_MSVC_IMPORT_LIBRARY} DESTINATION .)
+  list(APPEND TESSORA_WINDOWS_INSTALLED_NAMES Tessora.lib)
+endif()
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)

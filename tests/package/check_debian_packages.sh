@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Checks the Debian packages that tests/package/make_packages.sh made from
+# the Linux build into PACKAGES:
+#
+#   - there are exactly two, libtessoraMAJOR_VERSION_ARCH.deb and
+#     libtessora-dev_VERSION_ARCH.deb, for dpkg's architecture;
+#   - their control fields name them and their version; the runtime package
+#     depends on the C library (dpkg-shlibdeps ran) and declares the SONAME in
+#     a shlibs file; the development package depends on exactly this version
+#     of the runtime one;
+#   - the runtime package holds only the versioned library, its SONAME link,
+#     the documents and the host modules; the development package only the
+#     header, the libtessora.so link, the CMake package and tessora.pc;
+#   - both, extracted with dpkg-deb -x into a scratch root (nothing is
+#     installed on the machine), make a tree that
+#     tests/package/check_installed_package.sh accepts: every file, a stripped
+#     library, and the consumer built and run through find_package(Tessora)
+#     and through pkg-config from that root.
+#
+# usage: check_debian_packages.sh PACKAGES WORK SOURCE LIBDIR INCLUDEDIR CMAKE CC PKG_CONFIG VERSION
+# Prints every problem it finds and exits with 1 if there was any.
+set -u
+
+if [ $# -ne 9 ]; then
+    echo "usage: $0 PACKAGES WORK SOURCE LIBDIR INCLUDEDIR CMAKE CC PKG_CONFIG VERSION" >&2
+    exit 2
+fi
+packages=$1 work=$2 source=$3 libdir=$4 includedir=$5 cmake=$6 cc=$7 pkg_config=$8 version=$9
+major=${version%%.*}
+# CPack's DEB generator installs under /usr.
+prefix=usr
+
+# problem MESSAGE...
+source "$(dirname "${BASH_SOURCE[0]}")/problems.sh"
+
+rm -rf "$work"
+mkdir -p "$work"
+
+architecture=$(dpkg --print-architecture) || { echo "FAIL: dpkg --print-architecture failed"; exit 1; }
+runtime=libtessora$major
+development=libtessora-dev
+runtime_deb=${runtime}_${version}_$architecture.deb
+development_deb=${development}_${version}_$architecture.deb
+
+debs=$(find "$packages" -mindepth 1 -maxdepth 1 -name '*.deb' -printf '%f\n' 2>/dev/null | sort)
+[ "$debs" = "$(printf '%s\n' "$development_deb" "$runtime_deb" | sort)" ] ||
+    problem "$packages holds the Debian packages '$(echo $debs)', not $runtime_deb and $development_deb"
+for deb in "$runtime_deb" "$development_deb"; do
+    [ -f "$packages/$deb" ] || { echo "FAIL: there is no $packages/$deb"; exit 1; }
+done
+
+# --- Control fields -----------------------------------------------------------------
+
+field() { dpkg-deb --field "$packages/$1" "$2"; }
+
+for deb in "$runtime_deb" "$development_deb"; do
+    name=${deb%%_*}
+    [ "$(field "$deb" Package)" = "$name" ] || problem "$deb is the package '$(field "$deb" Package)', not $name"
+    [ "$(field "$deb" Version)" = "$version" ] || problem "$deb has the version '$(field "$deb" Version)', not $version"
+    [ "$(field "$deb" Architecture)" = "$architecture" ] ||
+        problem "$deb is for '$(field "$deb" Architecture)', not $architecture"
+done
+
+runtime_depends=$(field "$runtime_deb" Depends)
+grep -qE '(^|, )libc6( |,|$)' <<<"$runtime_depends" ||
+    problem "$runtime does not depend on libc6 (Depends: '$runtime_depends')"
+shlibs=$(dpkg-deb --info "$packages/$runtime_deb" shlibs 2>&1)
+grep -qE "^libtessora $major $runtime \(>= $version\)\$" <<<"$shlibs" ||
+    problem "$runtime has no shlibs line for libtessora.so.$major: '$shlibs'"
+development_depends=$(field "$development_deb" Depends)
+grep -qE "(^|, )$runtime \(= $version\)(,|$)" <<<"$development_depends" ||
+    problem "$development does not depend on $runtime (= $version) (Depends: '$development_depends')"
+
+# --- What each package holds ----------------------------------------------------------
+
+# The files and links of a package, relative to the prefix.
+contents() {
+    dpkg-deb --fsys-tarfile "$packages/$1" | tar -t | sed -n "s|^\./$prefix/||p" | grep -v '/$' | sort
+}
+# Each package's files must match its patterns (extended regular
+# expressions); check_installed_package.sh checks the two together.
+only_these() {
+    local deb=$1 patterns=$2 files strays
+    files=$(contents "$deb")
+    [ -n "$files" ] || { problem "$deb holds no files"; return; }
+    strays=$(grep -vxE "$patterns" <<<"$files")
+    [ -z "$strays" ] || problem "$deb also holds" $strays
+}
+library=${libdir//./\\.}/libtessora\\.so
+only_these "$runtime_deb" "$library\\.$major|$library\\.${version//./\\.}|share/doc/tessora/[^/]+|share/tessora/hosts/.+"
+only_these "$development_deb" "${includedir//./\\.}/tessora\\.h|$library|${libdir//./\\.}/(cmake/Tessora|pkgconfig)/[^/]+"
+# Each package's own files, so that the split cannot pass with one empty.
+for expected in "$runtime_deb $libdir/libtessora.so.$major" "$runtime_deb share/doc/tessora/LICENSE" \
+                "$development_deb $libdir/libtessora.so" "$development_deb $includedir/tessora.h" \
+                "$development_deb $libdir/pkgconfig/tessora.pc"; do
+    read -r deb file <<<"$expected"
+    grep -qxF "$file" <(contents "$deb") || problem "$deb does not hold $file"
+done
+
+# --- Both, unpacked into a scratch root ---------------------------------------------
+
+root=$work/root
+for deb in "$runtime_deb" "$development_deb"; do
+    dpkg-deb -x "$packages/$deb" "$root" || problem "dpkg-deb -x $deb failed"
+done
+bash "$(dirname "${BASH_SOURCE[0]}")/check_installed_package.sh" --prefix "$root/$prefix" "$work/check" \
+    "$source" "$libdir" "$includedir" "$cmake" "$cc" "$pkg_config" "$version" || problem "the unpacked packages fail the checks above"
+
+if [ "$problems" -ne 0 ]; then
+    echo "$problems problem(s) with $runtime_deb and $development_deb"
+    exit 1
+fi
+echo "$runtime_deb and $development_deb: fields, contents and the unpacked tree as expected"

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Checks the Windows release zip that tests/package/make_packages.sh made
+# from a build into PACKAGES, as a user who unpacks it sees it:
+#
+#   - PACKAGES holds that one archive, Tessora-VERSION-SUFFIX.zip, and it is
+#     a zip file;
+#   - it holds exactly Tessora.dll, tessora.h, tessora.def, libTessora.dll.a,
+#     Tessora.lib (unless MSVC_LIB is "-": no llvm-dlltool), README.md,
+#     LICENSE and the files of hosts/ (if any), all at the top level, with
+#     no folder other than those of hosts/;
+#   - each is byte for byte the file that `cmake --install --strip` of the
+#     build installs; tessora.h, README.md, LICENSE and the host modules are
+#     the source tree's, tessora.def is the module definition of this
+#     machine's DLL, and the import libraries are the build's;
+#   - Tessora.dll is a PE image for MACHINE, stripped (no .debug_* section,
+#     no symbol table) and without a link time in its header;
+#   - tests/package/consumer, compiled with CC against the archive's header
+#     and each of its import libraries, runs beside the archive's
+#     Tessora.dll (through EMULATOR, when one is given) and gets the right
+#     results from all four functions.
+#
+# usage: check_release_zip.sh PACKAGES BUILD WORK SOURCE VERSION SUFFIX i386|x86-64 MSVC_LIB|- OBJDUMP CMAKE CC [EMULATOR...]
+# Prints every problem it finds and exits with 1 if there was any.
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/pe_timestamp.sh"
+
+if [ $# -lt 11 ]; then
+    echo "usage: $0 PACKAGES BUILD WORK SOURCE VERSION SUFFIX i386|x86-64 MSVC_LIB|- OBJDUMP CMAKE CC [EMULATOR...]" >&2
+    exit 2
+fi
+packages=$1 build=$2 work=$3 source=$4 version=$5 suffix=$6 machine=$7 msvc_lib=$8 objdump=$9 cmake=${10} cc=${11}
+shift 11
+emulator=("$@")
+case $machine in
+    i386) expected_format=pei-i386 module_definition=interface/tessora.def ;;
+    x86-64) expected_format=pei-x86-64 module_definition=interface/tessora_x64.def ;;
+    *) echo "unknown machine '$machine'" >&2; exit 2 ;;
+esac
+zip_name=Tessora-$version-$suffix.zip
+zip=$packages/$zip_name
+
+# problem MESSAGE...
+source "$(dirname "${BASH_SOURCE[0]}")/problems.sh"
+
+rm -rf "$work"
+mkdir -p "$work"
+
+# --- The archive ----------------------------------------------------------------
+
+made=$(find "$packages" -mindepth 1 -maxdepth 1 -type f -printf '%f\n' 2>/dev/null | sort)
+[ "$made" = "$zip_name" ] || problem "$packages holds '$(echo $made)', not just $zip_name"
+if [ ! -f "$zip" ]; then
+    echo "FAIL: there is no $zip"
+    exit 1
+fi
+[ "$(head -c 4 "$zip" | od -An -t x1 | tr -d ' ')" = 504b0304 ] || problem "$zip_name is not a zip archive"
+
+# Each entry and where it comes from, a tab between them: relative to the
+# source tree, or absolute for the build's own files, or "-" for the DLL,
+# which only the install rules make (stripped).
+tab=$'\t'
+host_files=$( (cd "$source/hosts" 2>/dev/null && find . -type f | sed 's|^\./||') | sort)
+expected=$(sed '/^$/d' <<EOF_ENTRIES
+Tessora.dll$tab-
+tessora.h${tab}interface/tessora.h
+tessora.def$tab$module_definition
+libTessora.dll.a$tab$build/bin/libTessora.dll.a
+$([ "$msvc_lib" != - ] && echo "Tessora.lib$tab$msvc_lib")
+README.md${tab}README.md
+LICENSE${tab}LICENSE
+$(sed "s|^.\{1,\}\$|&${tab}hosts/&|" <<<"$host_files")
+EOF_ENTRIES
+)
+expected_entries=$(cut -f 1 <<<"$expected" | sort)
+# The folders that hold host modules may have entries of their own.
+expected_folders=$(cut -f 1 <<<"$expected" | sed -n 's|/[^/]*$|/|p' |
+    awk -F/ '{ path = ""; for (i = 1; i < NF; i++) { path = path $i "/"; print path } }' | sort -u)
+
+if ! listing=$("$cmake" -E tar tf "$zip" 2>&1); then
+    echo "$listing"
+    echo "FAIL: cannot list $zip_name"
+    exit 1
+fi
+entries=$(grep -v '/$' <<<"$listing" | sed '/^$/d' | sort)
+folders=$(grep '/$' <<<"$listing" | sort)
+if [ "$entries" != "$expected_entries" ]; then
+    problem "$zip_name holds other files than expected:"
+    diff <(echo "$expected_entries") <(echo "$entries") | sed -n 's/^[<>]/  &/p'
+fi
+unexpected_folders=$(comm -13 <(echo "$expected_folders") <(echo "$folders") | sed '/^$/d')
+[ -z "$unexpected_folders" ] || problem "$zip_name has folders:" $unexpected_folders
+
+unpacked=$work/unpacked
+mkdir -p "$unpacked"
+(cd "$unpacked" && "$cmake" -E tar xf "$zip") || { echo "FAIL: cannot unpack $zip_name"; exit 1; }
+
+# --- Byte for byte what the install rules ship ----------------------------------
+
+installed=$work/installed
+if ! "$cmake" --install "$build" --prefix "$installed" --strip >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    problem "cmake --install --strip failed"
+fi
+while IFS=$tab read -r entry origin; do
+    [ -f "$unpacked/$entry" ] || continue
+    cmp -s "$unpacked/$entry" "$installed/$entry" ||
+        problem "$entry is not the file that cmake --install --strip installs"
+    case $origin in
+        -) ;;
+        /*) cmp -s "$unpacked/$entry" "$origin" || problem "$entry is not a copy of $origin" ;;
+        *) cmp -s "$unpacked/$entry" "$source/$origin" || problem "$entry is not a copy of $origin" ;;
+    esac
+done <<<"$expected"
+
+# --- The DLL as it ships --------------------------------------------------------
+
+dll=$unpacked/Tessora.dll
+if [ -f "$dll" ]; then
+    if file_header=$("$objdump" -f "$dll" 2>&1) && sections=$("$objdump" -h "$dll" 2>&1); then
+        format=$(sed -nE 's/^.*file format (.*)$/\1/p' <<<"$file_header" | head -n 1)
+        [ "$format" = "$expected_format" ] || problem "Tessora.dll is a '$format' image, not '$expected_format'"
+        grep -qw HAS_SYMS <<<"$file_header" && problem "Tessora.dll still has a symbol table"
+        debug_sections=$(awk '$2 ~ /^\.debug/ { print $2 }' <<<"$sections")
+        [ -z "$debug_sections" ] || problem "Tessora.dll has debug sections:" $debug_sections
+        # The two checks above would pass for a file with no sections at all.
+        grep -qE '^ +[0-9]+ \.text ' <<<"$sections" || problem "objdump finds no .text section in Tessora.dll"
+    else
+        echo "$file_header"
+        problem "$objdump cannot read Tessora.dll"
+    fi
+    stamp=$(pe_timestamp "$dll") || problem "Tessora.dll has no PE header"
+    [ "${stamp:-0}" = 0 ] || problem "the PE header of Tessora.dll holds a link time ($stamp)"
+fi
+
+# --- A program built against the archive alone ----------------------------------
+
+consumer_main=$source/tests/package/consumer/main.c
+for library in libTessora.dll.a Tessora.lib; do
+    [ -f "$unpacked/$library" ] || continue
+    program=$unpacked/consumer-${library%%.*}.exe
+    if ! "$cc" -Wall -Wextra -Wpedantic -Werror -I "$unpacked" "$consumer_main" "$unpacked/$library" \
+            -o "$program" >"$work/consumer-$library.log" 2>&1; then
+        cat "$work/consumer-$library.log"
+        problem "the consumer does not link against the archive's $library"
+        continue
+    fi
+    if [ ${#emulator[@]} -eq 0 ]; then
+        echo "not run: the consumer linked against $library (no emulator)"
+        continue
+    fi
+    # From the unpacked folder, so that the loader takes the Tessora.dll
+    # beside the program and nothing else.
+    if (cd "$unpacked" && "${emulator[@]}" "./${program##*/}") >"$work/consumer-$library.out" 2>&1; then
+        grep -q '^consumer: all conversions right' "$work/consumer-$library.out" ||
+            problem "the consumer linked against $library exited 0 without its final line"
+    else
+        cat "$work/consumer-$library.out"
+        problem "the consumer linked against $library failed"
+    fi
+done
+
+if [ "$problems" -ne 0 ]; then
+    echo "$problems problem(s) with $zip"
+    exit 1
+fi
+echo "$zip: $(wc -l <<<"$expected_entries") files as expected:" $expected_entries
