@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds both targets and runs the example host on each.
+# Installs what the build needs when it is missing (as root, or through
+# sudo), builds the Linux library and both DLLs and runs the example host on
+# each, the Windows ones under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/ensure-dependencies.sh"
 "$root/tools/build.sh" "$@" >/dev/null
 source "$root/tools/wine-env.sh"
 

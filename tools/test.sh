@@ -5,9 +5,14 @@
 # suite once more under AddressSanitizer with UndefinedBehaviorSanitizer
 # (build/linux-asan) and under ThreadSanitizer (build/linux-tsan); last, the
 # two fuzzers for a minute each (build/fuzz).
+#
+# What the build and the tests need is installed first when it is missing
+# (tools/ensure-dependencies.sh). It ends with one line,
+# `total: N passed, N failed, N skipped`, each fuzzer counted as one test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
+"$root/tools/ensure-dependencies.sh"
 "$root/tools/build.sh" "$@"
 
 if command -v clang++ >/dev/null; then
@@ -17,7 +22,7 @@ fi
 
 source "$root/tools/wine-env.sh"
 
-passed=0 failed=0 status=0
+passed=0 failed=0 skipped=0 status=0
 run_suite() {
     local name=$1 dir=$2 log
     log=$(mktemp)
@@ -26,8 +31,13 @@ run_suite() {
     local summary
     summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" || true)
     if [[ "$summary" =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-        failed=$((failed + BASH_REMATCH[1]))
-        passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+        # ctest counts a skipped test as passed; it lists each one, marked
+        # (Skipped), under "The following tests did not run".
+        local suite_failed=${BASH_REMATCH[1]} suite_total=${BASH_REMATCH[2]} suite_skipped
+        suite_skipped=$(grep -cE '^\s*[0-9]+ - .* \(Skipped\)$' "$log" || true)
+        failed=$((failed + suite_failed))
+        skipped=$((skipped + suite_skipped))
+        passed=$((passed + suite_total - suite_failed - suite_skipped))
     else
         status=1
     fi
@@ -64,13 +74,22 @@ sanitized_suite "Linux (ThreadSanitizer)" "$root/build/linux-tsan" thread "$@"
 fuzz_seconds=${TESSORA_FUZZ_SECONDS:-60}
 if [[ $fuzz_seconds -gt 0 ]]; then
     echo "== Fuzzers ($fuzz_seconds s each)"
-    if "$root/tools/fuzz.sh" "$fuzz_seconds"; then
-        passed=$((passed + 2))
-    else
-        failed=$((failed + 1))
-    fi
+    log=$(mktemp)
+    "$root/tools/fuzz.sh" "$fuzz_seconds" | tee "$log" || status=1
+    # tools/fuzz.sh ends with a line per fuzzer, "NAME: Done N runs in S
+    # second(s)" or "NAME: FAILED, see ...".
+    fuzz_passed=$(grep -cE '^[a-z_]+_fuzzer: Done [0-9]+ runs' "$log" || true)
+    fuzz_failed=$(grep -cE '^[a-z_]+_fuzzer: ' "$log" || true)
+    fuzz_failed=$((fuzz_failed - fuzz_passed))
+    # A build that failed before any fuzzer ran leaves no such line.
+    [[ $((fuzz_passed + fuzz_failed)) -gt 0 ]] || fuzz_failed=1
+    passed=$((passed + fuzz_passed))
+    failed=$((failed + fuzz_failed))
+    rm -f "$log"
+else
+    echo "== Fuzzers left out (TESSORA_FUZZ_SECONDS=0)"
 fi
 
 echo
-echo "total: $passed passed, $failed failed"
+echo "total: $passed passed, $failed failed, $skipped skipped"
 [[ $failed -eq 0 && $status -eq 0 ]]
