@@ -9,6 +9,8 @@
 set(TESSORA_HOSTS_DIR ${PROJECT_SOURCE_DIR}/hosts)
 file(GLOB_RECURSE TESSORA_HOST_FILES LIST_DIRECTORIES false CONFIGURE_DEPENDS
   RELATIVE ${TESSORA_HOSTS_DIR} ${TESSORA_HOSTS_DIR}/*)
+# Python leaves compiled copies beside a module imported from the tree.
+list(FILTER TESSORA_HOST_FILES EXCLUDE REGEX "(^|/)__pycache__/|\\.pyc$")
 
 if(WIN32)
   set(TESSORA_HOSTS_DESTINATION .)

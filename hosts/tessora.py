@@ -1,0 +1,340 @@
+"""Base32 and Base64 (RFC 4648) through the Tessora library, for Python 3.8+.
+
+Drop this file into a project beside the library (or set TESSORA_LIBRARY)
+and call it like the standard base64 module:
+
+    import tessora
+    text = tessora.b64encode(b"hello")     # b'aGVsbG8='
+    data = tessora.b64decode(text)         # b'hello'
+    tessora.b32encode(b"hi")               # b'NBUQ===='
+    tessora.b32decode("NBUQ====")          # b'hi'
+
+For valid input the four functions return exactly what base64.b64encode,
+base64.b64decode, base64.b32encode and base64.b32decode return. Two things
+differ, both because of the library's C interface:
+
+- Arguments are NUL-terminated strings there, so data or text holding a zero
+  byte cannot be passed whole; such an argument raises ValueError naming the
+  position of its first zero byte instead of being cut short. Decoded results
+  may hold zero bytes and come back whole.
+- The decoders never reject text (see b64decode and b32decode).
+
+Which library is used:
+
+1. the full path in the environment variable TESSORA_LIBRARY, when it is set
+   and not empty (nothing else is tried then);
+2. on Windows, the Tessora.dll of this interpreter's bitness beside this file:
+   x64\\Tessora.dll for 64-bit Python (x86\\Tessora.dll for 32-bit), then
+   Tessora.dll itself. The 32-bit DLL comes in Tessora-<version>-win32.zip,
+   the 64-bit one in Tessora-<version>-win64.zip;
+3. elsewhere, libtessora.so.1 or libtessora.so beside this file, then
+   libtessora.so.1 through the system loader (/usr/lib from the Debian
+   package, or LD_LIBRARY_PATH).
+
+It is loaded at the first call, once; load(path) picks one explicitly.
+
+The library keeps each result in one of two process-wide buffers and takes no
+locks, so this module serialises every call together with the copy of its
+result; the functions may be called from any number of threads.
+"""
+
+import ctypes
+import ntpath
+import os
+import posixpath
+import struct
+import sys
+import threading
+
+__all__ = [
+    "b32decode",
+    "b32encode",
+    "b64decode",
+    "b64encode",
+    "library_path",
+    "load",
+    "TessoraLoadError",
+]
+
+_FUNCTION_NAMES = ("GetBase32Decode", "GetBase32Encode", "GetBase64Decode", "GetBase64Encode")
+
+# Where a decoder completes a byte: the symbol index modulo the group size
+# (4 symbols of 6 bits, 8 of 5 bits) decides it, whatever the symbols are.
+_BASE64_GROUP = (4, (1, 2, 3))
+_BASE32_GROUP = (8, (1, 3, 4, 6, 7))
+
+
+class TessoraLoadError(OSError):
+    """The Tessora library could not be found or loaded."""
+
+
+class _Library:
+    """One loaded library and its four functions, declared once."""
+
+    def __init__(self, handle, path):
+        self.path = path
+        functions = []
+        for name in _FUNCTION_NAMES:
+            try:
+                function = getattr(handle, name)
+            except AttributeError:
+                raise TessoraLoadError(
+                    "%s is not the Tessora library: it has no function %s" % (path, name)
+                ) from None
+            function.argtypes = [ctypes.c_char_p]
+            # The result lives in the library's buffer. c_char_p would copy
+            # only up to the first zero byte and hide whose memory it is.
+            function.restype = ctypes.c_void_p
+            functions.append(function)
+        (self.base32_decode, self.base32_encode,
+         self.base64_decode, self.base64_encode) = functions
+
+
+_library = None
+# Taken only while a library is being chosen, so that the first calls from
+# several threads load it once.
+_load_lock = threading.Lock()
+# The library's result buffers are shared by every thread of the process: a
+# call on one thread may free or overwrite the buffer another thread is still
+# copying from. Every call holds this lock until its result is copied.
+_call_lock = threading.Lock()
+
+
+def _pointer_bits():
+    return struct.calcsize("P") * 8
+
+
+def _candidates(folder, windows, pointer_bits):
+    """The files beside the module to try, in order, for the given platform."""
+    if windows:
+        machine = "x64" if pointer_bits == 64 else "x86"
+        return [ntpath.join(folder, machine, "Tessora.dll"), ntpath.join(folder, "Tessora.dll")]
+    return [posixpath.join(folder, "libtessora.so.1"), posixpath.join(folder, "libtessora.so")]
+
+
+def _describe_failure(path, error, pointer_bits):
+    """Why loading path failed, in words a user can act on."""
+    if getattr(error, "winerror", None) == 193:
+        # ERROR_BAD_EXE_FORMAT: almost always the DLL of the other bitness.
+        wanted, other = ("win64", "win32") if pointer_bits == 64 else ("win32", "win64")
+        return (
+            "%s cannot be loaded into this %d-bit Python (Windows error 193): it is "
+            "the Tessora.dll of the other bitness, from Tessora-<version>-%s.zip, or "
+            "not a DLL at all. Use the Tessora.dll from Tessora-<version>-%s.zip."
+            % (path, pointer_bits, other, wanted)
+        )
+    return "%s could not be loaded: %s" % (path, error)
+
+
+def _open(path):
+    windows = sys.platform == "win32"
+    try:
+        # WinDLL: the 32-bit DLL is stdcall (on x64 there is one convention
+        # and WinDLL is the same as CDLL).
+        handle = ctypes.WinDLL(path) if windows else ctypes.CDLL(path)
+    except OSError as error:
+        raise TessoraLoadError(_describe_failure(path, error, _pointer_bits())) from error
+    return _Library(handle, path)
+
+
+def _load_default():
+    configured = os.environ.get("TESSORA_LIBRARY")
+    if configured:
+        # An explicit choice is never second-guessed by a search, so a typo
+        # is reported rather than hidden by some other copy of the library.
+        if not os.path.isfile(configured):
+            raise TessoraLoadError(
+                "TESSORA_LIBRARY is %r, which is not a file; set it to the full path "
+                "of the Tessora library" % configured
+            )
+        return _open(configured)
+
+    windows = sys.platform == "win32"
+    folder = os.path.dirname(os.path.abspath(__file__))
+    tried = []
+    for path in _candidates(folder, windows, _pointer_bits()):
+        if os.path.isfile(path):
+            # A file that is there but does not load is a broken install;
+            # falling back to another copy would only hide that.
+            return _open(path)
+        tried.append("%s (not found)" % path)
+    if not windows:
+        try:
+            return _Library(ctypes.CDLL("libtessora.so.1"), "libtessora.so.1")
+        except OSError as error:
+            tried.append("libtessora.so.1 through the system loader (%s)" % error)
+    raise TessoraLoadError(
+        "Tessora library not found; tried: %s. Put it beside %s, set TESSORA_LIBRARY "
+        "to its full path or call tessora.load(path)."
+        % ("; ".join(tried), os.path.abspath(__file__))
+    )
+
+
+def _loaded():
+    global _library
+    library = _library
+    if library is None:
+        with _load_lock:
+            if _library is None:
+                _library = _load_default()
+            library = _library
+    return library
+
+
+def load(path):
+    """Load the Tessora library at path and use it from now on.
+
+    path is a file path (made absolute when it names a directory too) or a
+    bare file name for the system loader. Raises TessoraLoadError and keeps
+    the library used so far when path cannot be loaded.
+    """
+    global _library
+    path = os.fspath(path)
+    if os.path.dirname(path):
+        path = os.path.abspath(path)
+    library = _open(path)
+    with _load_lock:
+        # A call already under way finishes with the library it started with.
+        _library = library
+
+
+def library_path():
+    """The path (or, from the system loader, the name) of the library in use, loading it if need be."""
+    return _loaded().path
+
+
+def _bytes_argument(data, function):
+    # The same bytes-like objects that base64's encoders take; a str has no
+    # bytes until an encoding is chosen, so it is refused as there.
+    if isinstance(data, str):
+        raise TypeError("%s: a bytes-like object is required, not 'str'" % function)
+    try:
+        view = memoryview(data)
+    except TypeError:
+        raise TypeError(
+            "%s: a bytes-like object is required, not %r" % (function, type(data).__name__)
+        ) from None
+    with view:
+        return view.tobytes()
+
+
+def _text_argument(text, function):
+    # As base64's decoders: ASCII str or bytes-like.
+    if isinstance(text, str):
+        try:
+            return text.encode("ascii")
+        except UnicodeEncodeError:
+            raise ValueError("%s: string argument should contain only ASCII characters" % function) from None
+    try:
+        view = memoryview(text)
+    except TypeError:
+        raise TypeError(
+            "%s: argument should be a bytes-like object or ASCII string, not %r"
+            % (function, type(text).__name__)
+        ) from None
+    with view:
+        return view.tobytes()
+
+
+def _refuse_zero_byte(argument, function):
+    # The library reads its argument up to the first zero byte; passing the
+    # rest silently dropped would give a wrong answer without a word.
+    position = argument.find(b"\0")
+    if position >= 0:
+        raise ValueError(
+            "%s: the argument holds a zero byte (NUL) at position %d, which the "
+            "library's C interface would take as its end" % (function, position)
+        )
+
+
+def _decoded_length(text, group):
+    # The interface returns no length and decoded bytes may be zero, so the
+    # length comes from the text: one byte per completing symbol, except
+    # where that symbol is "=".
+    size, completing = group
+    length = 0
+    for offset in completing:
+        symbols = text[offset::size]
+        length += len(symbols) - symbols.count(b"=")
+    return length
+
+
+def _call(which, argument, length=None):
+    library = _loaded()
+    function = getattr(library, which)
+    with _call_lock:
+        pointer = function(argument)
+        if pointer is None:
+            raise OSError("the Tessora library returned no result")
+        if length is None:
+            # Encoded text never holds a zero byte: its NUL ends it.
+            return ctypes.string_at(pointer)
+        return ctypes.string_at(pointer, length)
+
+
+def b64encode(data):
+    """Encode bytes-like data to padded Base64 (standard alphabet, "+/").
+
+    As base64.b64encode(data), except that data holding a zero byte raises
+    ValueError.
+    """
+    argument = _bytes_argument(data, "b64encode")
+    _refuse_zero_byte(argument, "b64encode")
+    return _call("base64_encode", argument)
+
+
+def b32encode(data):
+    """Encode bytes-like data to padded Base32 (RFC 4648 alphabet).
+
+    As base64.b32encode(data), except that data holding a zero byte raises
+    ValueError.
+    """
+    argument = _bytes_argument(data, "b32encode")
+    _refuse_zero_byte(argument, "b32encode")
+    return _call("base32_encode", argument)
+
+
+def b64decode(s):
+    """Decode Base64 text (ASCII str or bytes-like) to bytes.
+
+    Valid input gives what base64.b64decode(s) gives. Other input is not
+    rejected but decoded as the library does, where base64 raises
+    binascii.Error or discards characters:
+
+    - a character outside "A-Za-z0-9+/=" (white space, line breaks, the "-_"
+      of the URL-safe alphabet, bytes from 0x80) counts as "A", value 0;
+    - padding is optional: "Zg==", "Zg=" and "Zg" all give b"f";
+    - "=" counts as 6 zero bits and drops the byte it completes, and
+      decoding goes on after it: "Zg==Zg==" gives b"ff";
+    - bits left over at the end are dropped.
+
+    A str with non-ASCII characters raises ValueError; text holding a NUL
+    raises ValueError naming its position.
+    """
+    argument = _text_argument(s, "b64decode")
+    _refuse_zero_byte(argument, "b64decode")
+    length = _decoded_length(argument, _BASE64_GROUP)
+    return _call("base64_decode", argument, length)
+
+
+def b32decode(s):
+    """Decode Base32 text (ASCII str or bytes-like) to bytes.
+
+    Valid input gives what base64.b32decode(s) gives. Other input is not
+    rejected but decoded as the library does, where base64 raises
+    binascii.Error:
+
+    - a character outside "A-Z2-7=" (lower case letters, 0, 1, 8, 9, white
+      space, bytes from 0x80) counts as "A", value 0;
+    - padding is optional: "MY======", "MY=" and "MY" all give b"f";
+    - "=" counts as 5 zero bits and drops the byte it completes, and
+      decoding goes on after it;
+    - bits left over at the end are dropped.
+
+    A str with non-ASCII characters raises ValueError; text holding a NUL
+    raises ValueError naming its position.
+    """
+    argument = _text_argument(s, "b32decode")
+    _refuse_zero_byte(argument, "b32decode")
+    length = _decoded_length(argument, _BASE32_GROUP)
+    return _call("base32_decode", argument, length)
