@@ -1,0 +1,370 @@
+// Tessora.cs: Base64 and Base32 (RFC 4648) for C# and PowerShell, through
+// Tessora.dll on Windows and libtessora.so on Linux.
+//
+// Add this one file to a project (C# 5 or later, .NET Framework 4.0 or later,
+// .NET Core, mono), or compile it with PowerShell's Add-Type (Tessora.ps1
+// does). Everything is in the static class Tessora, outside any namespace:
+//
+//     Tessora.Load(folder);                           // see Load below
+//     string text  = Tessora.Base64Encode("h\u00e9llo");  // "aMOpbGxv" (UTF-8 bytes)
+//     byte[] bytes = Tessora.Base64Decode("QQBC");         // 41 00 42
+//     string back  = Tessora.Base32DecodeToString(Tessora.Base32Encode("foo"));
+//
+// Arguments. Encoders take a byte[] or a string, whose UTF-8 bytes they
+// encode; the library reads its argument up to a zero byte, so a zero byte
+// (or U+0000) anywhere in it throws ArgumentException naming its position,
+// rather than the rest being silently left out. An unpaired surrogate in a
+// string throws ArgumentException too. Decoders take ASCII text: a character
+// of U+0080 or above throws ArgumentException naming its position (the
+// library itself would read it as "A"). A null argument throws
+// ArgumentNullException.
+//
+// Decoding never rejects ASCII text: a character outside the alphabet
+// (white space and line breaks included) counts as "A", padding is optional,
+// "=" adds zero bits and leaves out only the byte it completes, decoding
+// carries on after it, and bits left over at the end are dropped. Every
+// decoded byte comes back, zero bytes included: the byte count follows from
+// the text alone (Base64: a byte is completed at each character whose index
+// mod 4 is 1, 2 or 3; Base32: index mod 8 is 1, 3, 4, 6 or 7; each one that
+// is not "=" counts), and exactly that many bytes are copied out of the
+// library's buffer. The *DecodeToString methods read the bytes as UTF-8; an
+// invalid sequence becomes U+FFFD.
+//
+// Threads. The library has two process-wide result buffers and no locks.
+// Every method here takes one lock around the call and the copy of its
+// result, so the methods may be called from any thread at once. That lock
+// does not cover other code in the process that calls the library directly.
+//
+// Out of memory. On Windows the DLL reports it as the structured exception
+// STATUS_NO_MEMORY (0xC0000017), which .NET turns into OutOfMemoryException
+// (SEHException on some runtimes); it passes through unchanged. On Linux the
+// library throws std::bad_alloc, which no managed code can catch: the process
+// ends.
+using System;
+using System.ComponentModel;
+using System.Diagnostics;
+using System.IO;
+using System.Reflection;
+using System.Runtime.InteropServices;
+using System.Text;
+
+public static class Tessora
+{
+    // Winapi is stdcall in a 32-bit Windows process and the platform's own
+    // convention everywhere else: the conventions of both DLLs and of the .so.
+    // The returns are IntPtr: the buffers belong to the library, and a string
+    // return would make the marshaller free them. The arguments are byte[]
+    // that this class terminates with a zero byte, so the library sees
+    // exactly the bytes meant, whatever the ANSI code page.
+    [DllImport("tessora", EntryPoint = "GetBase32Decode", CallingConvention = CallingConvention.Winapi, ExactSpelling = true)]
+    private static extern IntPtr NativeBase32Decode(byte[] text);
+
+    [DllImport("tessora", EntryPoint = "GetBase32Encode", CallingConvention = CallingConvention.Winapi, ExactSpelling = true)]
+    private static extern IntPtr NativeBase32Encode(byte[] bytes);
+
+    [DllImport("tessora", EntryPoint = "GetBase64Decode", CallingConvention = CallingConvention.Winapi, ExactSpelling = true)]
+    private static extern IntPtr NativeBase64Decode(byte[] text);
+
+    [DllImport("tessora", EntryPoint = "GetBase64Encode", CallingConvention = CallingConvention.Winapi, ExactSpelling = true)]
+    private static extern IntPtr NativeBase64Encode(byte[] bytes);
+
+    [DllImport("kernel32.dll", EntryPoint = "LoadLibraryW", CharSet = CharSet.Unicode, SetLastError = true, ExactSpelling = true)]
+    private static extern IntPtr LoadLibraryW(string path);
+
+    private static readonly string[] NativeMethodNames =
+    {
+        "NativeBase32Decode", "NativeBase32Encode", "NativeBase64Decode", "NativeBase64Encode"
+    };
+
+    // Bit k is set where the character at index k of a group completes a
+    // byte: 1, 2, 3 of Base64's groups of 4; 1, 3, 4, 6, 7 of Base32's of 8.
+    private const int Base64ByteEnds = (1 << 1) | (1 << 2) | (1 << 3);
+    private const int Base32ByteEnds = (1 << 1) | (1 << 3) | (1 << 4) | (1 << 6) | (1 << 7);
+
+    private const int ErrorBadExeFormat = 193;
+
+    private delegate IntPtr NativeEntry(byte[] argument);
+
+    // Held across each call and the copy of its result, and by Load.
+    private static readonly object Gate = new object();
+
+    // Set once Load has found the library; guarded by Gate.
+    private static bool loaded;
+
+    // Makes the library of this process's kind the one that the methods call.
+    //
+    // Windows: loads Tessora.dll by full path, first from folder\x64 in a
+    // 64-bit process (folder\x86 in a 32-bit one), then from folder itself,
+    // so that one folder can hold both DLLs in the two subfolders, or a
+    // single DLL beside the program. Once a DLL named Tessora.dll is loaded,
+    // the calls resolve to it. A failed load throws DllNotFoundException
+    // listing the paths tried; a DLL of the other bitness (error 193) gets a
+    // message naming the release archive that holds the right one. Without
+    // Load, the first call finds Tessora.dll by the usual DLL search (the
+    // program's folder, then PATH).
+    //
+    // Linux: the runtime finds libtessora.so by its name only, in the
+    // program's own folder, in LD_LIBRARY_PATH (read when the process starts)
+    // and in the system's library folders (where it needs the libtessora.so
+    // link of the -dev package); a library loaded earlier by full path does
+    // not count. So Load only checks that the library is found, and its
+    // DllNotFoundException says how to make it found; folder is named in that
+    // message only.
+    //
+    // After a successful Load, later calls return at once, even for another
+    // folder. Throws ArgumentNullException for a null folder.
+    public static void Load(string folder)
+    {
+        if (folder == null)
+        {
+            throw new ArgumentNullException("folder");
+        }
+        lock (Gate)
+        {
+            if (loaded)
+            {
+                return;
+            }
+            bool windows = Environment.OSVersion.Platform == PlatformID.Win32NT;
+            if (windows)
+            {
+                LoadWindowsLibrary(folder);
+            }
+            try
+            {
+                foreach (string name in NativeMethodNames)
+                {
+                    Marshal.Prelink(typeof(Tessora).GetMethod(name, BindingFlags.NonPublic | BindingFlags.Static));
+                }
+            }
+            catch (DllNotFoundException e)
+            {
+                if (windows)
+                {
+                    throw;
+                }
+                throw new DllNotFoundException(LinuxNotFoundMessage(folder), e);
+            }
+            loaded = true;
+        }
+    }
+
+    public static string Base64Encode(byte[] data)
+    {
+        return Encode(BytesArgument(data), NativeBase64Encode);
+    }
+
+    public static string Base64Encode(string text)
+    {
+        return Encode(Utf8Argument(text), NativeBase64Encode);
+    }
+
+    public static byte[] Base64Decode(string text)
+    {
+        return Decode(text, NativeBase64Decode, 4, Base64ByteEnds);
+    }
+
+    public static string Base64DecodeToString(string text)
+    {
+        return Encoding.UTF8.GetString(Base64Decode(text));
+    }
+
+    public static string Base32Encode(byte[] data)
+    {
+        return Encode(BytesArgument(data), NativeBase32Encode);
+    }
+
+    public static string Base32Encode(string text)
+    {
+        return Encode(Utf8Argument(text), NativeBase32Encode);
+    }
+
+    public static byte[] Base32Decode(string text)
+    {
+        return Decode(text, NativeBase32Decode, 8, Base32ByteEnds);
+    }
+
+    public static string Base32DecodeToString(string text)
+    {
+        return Encoding.UTF8.GetString(Base32Decode(text));
+    }
+
+    private static string Encode(byte[] argument, NativeEntry entry)
+    {
+        lock (Gate)
+        {
+            // Encoded text is ASCII, which every ANSI code page reads alike.
+            return Marshal.PtrToStringAnsi(entry(argument));
+        }
+    }
+
+    private static byte[] Decode(string text, NativeEntry entry, int groupSize, int byteEnds)
+    {
+        byte[] argument = AsciiArgument(text);
+        byte[] bytes = new byte[DecodedLength(text, groupSize, byteEnds)];
+        lock (Gate)
+        {
+            IntPtr result = entry(argument);
+            Marshal.Copy(result, bytes, 0, bytes.Length);
+        }
+        return bytes;
+    }
+
+    // The number of bytes the library decodes from text: one for each
+    // character that completes a byte, unless that character is "=".
+    private static int DecodedLength(string text, int groupSize, int byteEnds)
+    {
+        int length = 0;
+        for (int index = 0; index < text.Length; ++index)
+        {
+            if (((byteEnds >> (index % groupSize)) & 1) != 0 && text[index] != '=')
+            {
+                ++length;
+            }
+        }
+        return length;
+    }
+
+    private static byte[] BytesArgument(byte[] data)
+    {
+        if (data == null)
+        {
+            throw new ArgumentNullException("data");
+        }
+        int zero = Array.IndexOf(data, (byte)0);
+        if (zero >= 0)
+        {
+            throw ZeroInArgument("data", "byte", zero);
+        }
+        byte[] argument = new byte[data.Length + 1];
+        Buffer.BlockCopy(data, 0, argument, 0, data.Length);
+        return argument;
+    }
+
+    private static byte[] Utf8Argument(string text)
+    {
+        if (text == null)
+        {
+            throw new ArgumentNullException("text");
+        }
+        for (int index = 0; index < text.Length; ++index)
+        {
+            char c = text[index];
+            if (c == '\0')
+            {
+                throw ZeroInArgument("text", "character", index);
+            }
+            if (char.IsHighSurrogate(c) && index + 1 < text.Length && char.IsLowSurrogate(text[index + 1]))
+            {
+                ++index;
+            }
+            else if (char.IsSurrogate(c))
+            {
+                throw new ArgumentException(
+                    "text holds an unpaired surrogate at position " + index + ", which has no UTF-8 form", "text");
+            }
+        }
+        // Checked above: the conversion meets no unpaired surrogate.
+        byte[] argument = new byte[Encoding.UTF8.GetByteCount(text) + 1];
+        Encoding.UTF8.GetBytes(text, 0, text.Length, argument, 0);
+        return argument;
+    }
+
+    private static byte[] AsciiArgument(string text)
+    {
+        if (text == null)
+        {
+            throw new ArgumentNullException("text");
+        }
+        byte[] argument = new byte[text.Length + 1];
+        for (int index = 0; index < text.Length; ++index)
+        {
+            char c = text[index];
+            if (c == '\0')
+            {
+                throw ZeroInArgument("text", "character", index);
+            }
+            if (c >= 0x80)
+            {
+                throw new ArgumentException(
+                    "text holds the non-ASCII character U+" + ((int)c).ToString("X4") + " at position " + index +
+                    "; Base64 and Base32 text is ASCII", "text");
+            }
+            argument[index] = (byte)c;
+        }
+        return argument;
+    }
+
+    private static ArgumentException ZeroInArgument(string name, string unit, int position)
+    {
+        return new ArgumentException(
+            name + " holds a zero " + unit + " at position " + position +
+            "; the library reads its argument only up to a zero byte", name);
+    }
+
+    private static void LoadWindowsLibrary(string folder)
+    {
+        bool is64 = Environment.Is64BitProcess;
+        string bitnessFolder = is64 ? "x64" : "x86";
+        string[] candidates =
+        {
+            Path.GetFullPath(Path.Combine(Path.Combine(folder, bitnessFolder), "Tessora.dll")),
+            Path.GetFullPath(Path.Combine(folder, "Tessora.dll"))
+        };
+        StringBuilder tried = new StringBuilder();
+        string otherBitness = null;
+        foreach (string path in candidates)
+        {
+            if (!File.Exists(path))
+            {
+                tried.Append(Environment.NewLine).Append("  ").Append(path).Append(": no such file");
+                continue;
+            }
+            if (LoadLibraryW(path) != IntPtr.Zero)
+            {
+                return;
+            }
+            int error = Marshal.GetLastWin32Error();
+            tried.Append(Environment.NewLine).Append("  ").Append(path)
+                 .Append(": error ").Append(error).Append(", ").Append(new Win32Exception(error).Message);
+            if (error == ErrorBadExeFormat && otherBitness == null)
+            {
+                otherBitness = path;
+            }
+        }
+        string bits = is64 ? "64" : "32";
+        string message = "Tessora.dll could not be loaded into this " + bits + "-bit process. Tried:" + tried;
+        if (otherBitness != null)
+        {
+            message += Environment.NewLine + otherBitness + " is not a " + bits + "-bit DLL. A process loads only " +
+                       "a DLL of its own bitness: put the Tessora.dll of " + ReleaseArchive(otherBitness, is64) +
+                       " in " + candidates[0] + " or " + candidates[1] + ".";
+        }
+        throw new DllNotFoundException(message);
+    }
+
+    // The release archive holding the DLL for this process, with the version
+    // of the DLL that was found, which is most likely the version wanted.
+    private static string ReleaseArchive(string foundDll, bool is64)
+    {
+        FileVersionInfo info = FileVersionInfo.GetVersionInfo(foundDll);
+        string version = "<version>";
+        if (info.FileMajorPart != 0 || info.FileMinorPart != 0 || info.FileBuildPart != 0)
+        {
+            version = info.FileMajorPart + "." + info.FileMinorPart + "." + info.FileBuildPart;
+        }
+        return "Tessora-" + version + (is64 ? "-win64.zip" : "-win32.zip");
+    }
+
+    private static string LinuxNotFoundMessage(string folder)
+    {
+        string full = Path.GetFullPath(folder);
+        string library = Path.Combine(full, "libtessora.so");
+        string where = File.Exists(library)
+            ? library + " exists, but the runtime looks for libtessora.so by name only."
+            : "There is no " + library + ".";
+        return "libtessora.so was not found. " + where + " Start the process with LD_LIBRARY_PATH=" + full +
+               " (or the folder that holds libtessora.so), put libtessora.so beside the program, or install the " +
+               "library with its libtessora.so link (the libtessora-dev package).";
+    }
+}

@@ -1,0 +1,62 @@
+# The C# host module, hosts/Tessora.cs, compiled with mono's mcs together
+# with its tests and run with mono against libtessora.so (Linux only).
+#
+# -langversion:5 holds the module to the C# that Windows PowerShell 5.1's
+# Add-Type compiles. The program lands in a folder of its own, not beside
+# libtessora.so, where mono would find the library without LD_LIBRARY_PATH.
+if(NOT WIN32)
+  find_program(TESSORA_MCS NAMES mcs)
+  find_program(TESSORA_MONO NAMES mono)
+
+  function(tessora_csharp_host_skipped name reason)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
+    message(STATUS "${name} skipped: ${reason}")
+  endfunction()
+
+  set(tessora_csharp_tests tessora_host_csharp tessora_host_csharp_not_found)
+  # A sanitized library can only be loaded by a program built with the same
+  # sanitizer runtime, which mono is not.
+  if(TESSORA_SANITIZE)
+    set(tessora_csharp_skip "the library is built with TESSORA_SANITIZE")
+  elseif(NOT TESSORA_MCS OR NOT TESSORA_MONO)
+    set(tessora_csharp_skip "mcs or mono not found (apt-get install mono-mcs mono-runtime)")
+  endif()
+
+  if(DEFINED tessora_csharp_skip)
+    foreach(test IN LISTS tessora_csharp_tests)
+      tessora_csharp_host_skipped(${test} "${tessora_csharp_skip}")
+    endforeach()
+  else()
+    set(tessora_csharp_dir ${CMAKE_CURRENT_BINARY_DIR}/hosts/csharp)
+    set(tessora_csharp_exe ${tessora_csharp_dir}/TessoraHostTests.exe)
+    set(tessora_csharp_sources
+      ${PROJECT_SOURCE_DIR}/hosts/Tessora.cs
+      ${CMAKE_CURRENT_LIST_DIR}/TessoraHostTests.cs)
+    add_custom_command(
+      OUTPUT ${tessora_csharp_exe}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${tessora_csharp_dir}
+      COMMAND ${TESSORA_MCS} -nologo -warnaserror+ -langversion:5 -out:${tessora_csharp_exe}
+              ${tessora_csharp_sources}
+      DEPENDS ${tessora_csharp_sources}
+      COMMENT "Compiling hosts/Tessora.cs and its tests with mcs")
+    add_custom_target(tessora_csharp_host_tests ALL DEPENDS ${tessora_csharp_exe} tessora)
+
+    add_test(NAME tessora_host_csharp
+      COMMAND ${TESSORA_MONO} ${tessora_csharp_exe} $<TARGET_FILE_DIR:tessora>)
+    # The timeout only ends a hang: a result buffer rewritten under a
+    # reader can leave mono stuck in its crash handler.
+    set_tests_properties(tessora_host_csharp PROPERTIES
+      ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:tessora>"
+      TIMEOUT 300)
+
+    # The same program with the library off the loader's path: Load must
+    # throw and say how to make it found.
+    add_test(NAME tessora_host_csharp_not_found
+      COMMAND ${TESSORA_MONO} ${tessora_csharp_exe} --expect-not-found $<TARGET_FILE_DIR:tessora>)
+    set_tests_properties(tessora_host_csharp_not_found PROPERTIES
+      ENVIRONMENT "LD_LIBRARY_PATH="
+      SKIP_REGULAR_EXPRESSION "skipped: "
+      TIMEOUT 300)
+  endif()
+endif()
