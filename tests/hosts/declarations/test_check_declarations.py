@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""Plants faults in copies of the host modules and expects check_declarations
+to report each one, and to pass the copies without them.
+
+Usage: test_check_declarations.py HOSTS_DIR
+
+The VBA and AutoHotkey copies come from HOSTS_DIR; the C#, Python and
+PowerShell ones are small modules written here, in the forms those modules
+use, so that this test does not depend on their wording.
+"""
+import io
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+from contextlib import redirect_stdout
+
+sys.dont_write_bytecode = True      # nothing of this test lands in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_declarations  # noqa: E402
+
+HOSTS = None
+
+CSHARP = """\
+using System;
+using System.Runtime.InteropServices;
+
+// Not a declaration: GetBase64encode in a comment.
+public static class Tessora
+{
+    const string Library = "tessora";
+
+    [DllImport(Library, EntryPoint = "GetBase32Decode")]
+    private static extern IntPtr NativeBase32Decode(byte[] text);
+
+    [DllImport("tessora")]
+    static extern IntPtr GetBase32Encode(byte[] bytes);
+
+    [DllImport("tessora", EntryPoint = "GetBase64Decode", CallingConvention = CallingConvention.Winapi)]
+    private static extern IntPtr NativeBase64Decode(byte[] text);
+
+    [DllImport("tessora", EntryPoint = "GetBase64Encode", ExactSpelling = true)]
+    private static extern IntPtr NativeBase64Encode(byte[] bytes);
+
+    [DllImport("kernel32.dll", CharSet = CharSet.Unicode, SetLastError = true)]
+    private static extern IntPtr LoadLibraryW(string path);
+
+    static readonly string Note = @"a ""verbatim"" literal; /* not a comment */";
+    static readonly char Quote = '"';
+}
+"""
+
+PYTHON = """\
+import ctypes
+
+NAMES = ("GetBase32Decode", "GetBase32Encode", "GetBase64Decode", "GetBase64Encode")
+
+
+def load(path):
+    lib = ctypes.CDLL(path)
+    for name in NAMES:
+        function = getattr(lib, name)
+        function.argtypes = [ctypes.c_char_p]
+        function.restype = ctypes.c_void_p   # not c_char_p; GetBase64encode here is a comment
+    return lib
+"""
+
+POWERSHELL = """\
+<#
+.SYNOPSIS
+GetBase64encode and DllImport in a help comment are no declarations.
+#>
+Add-Type -TypeDefinition ([IO.File]::ReadAllText((Join-Path $PSScriptRoot 'Tessora.cs')))
+function ConvertTo-TessoraBase64($Text) { [Tessora]::Base64Encode($Text) }   # extern in a comment
+"""
+
+
+class PlantedFaults(unittest.TestCase):
+    def setUp(self):
+        self.hosts = tempfile.mkdtemp(prefix="tessora-declarations-")
+        self.addCleanup(shutil.rmtree, self.hosts)
+        for name in ("Tessora.bas", "Tessora.ahk"):
+            shutil.copyfile(os.path.join(HOSTS, name), os.path.join(self.hosts, name))
+        for name, text in (("Tessora.cs", CSHARP), ("tessora.py", PYTHON), ("Tessora.ps1", POWERSHELL)):
+            with open(os.path.join(self.hosts, name), "w", newline="\n") as f:
+                f.write(text)
+
+    # --- helpers --------------------------------------------------------------
+
+    def problems(self):
+        folder, reports = check_declarations.check(self.hosts)
+        return folder.problems + [p for r in reports for p in r.problems]
+
+    def plant(self, name, old, new, count=1):
+        path = os.path.join(self.hosts, name)
+        with open(path, "rb") as f:
+            text = f.read().decode("latin-1")
+        self.assertIn(old, text, f"{name} no longer holds the text this fault replaces")
+        with open(path, "wb") as f:
+            f.write(text.replace(old, new, count).encode("latin-1"))
+
+    def assertReported(self, name, *fragments):
+        problems = self.problems()
+        for fragment in fragments:
+            self.assertTrue(any(p.startswith(f"hosts/{name}") and fragment in p for p in problems),
+                            f"no problem in hosts/{name} mentions {fragment!r}; got:\n" + "\n".join(problems))
+
+    # --- the copies as they are -------------------------------------------------
+
+    def test_unchanged_copies_pass(self):
+        self.assertEqual(self.problems(), [])
+
+    def test_main_exits_1_and_names_the_fault(self):
+        self.plant("Tessora.bas", 'Alias "GetBase64Encode"', 'Alias "GetBase64encode"')
+        out = io.StringIO()
+        with redirect_stdout(out):
+            status = check_declarations.main(["check_declarations.py", self.hosts])
+        self.assertEqual(status, 1)
+        self.assertIn("FAIL hosts/Tessora.bas:", out.getvalue())
+        self.assertIn("GetBase64encode", out.getvalue())
+
+    def test_main_exits_0_when_clean(self):
+        with redirect_stdout(io.StringIO()):
+            self.assertEqual(check_declarations.main(["check_declarations.py", self.hosts]), 0)
+
+    # --- the folder -----------------------------------------------------------
+
+    def test_missing_module(self):
+        os.remove(os.path.join(self.hosts, "tessora.py"))
+        self.assertIn("hosts/tessora.py: missing", self.problems())
+
+    def test_unknown_file(self):
+        open(os.path.join(self.hosts, "Tessora.vbs"), "w").close()
+        self.assertReported("Tessora.vbs", "not one of the modules")
+
+    def test_bytecode_is_ignored(self):
+        os.mkdir(os.path.join(self.hosts, "__pycache__"))
+        open(os.path.join(self.hosts, "__pycache__", "tessora.cpython-311.pyc"), "w").close()
+        self.assertEqual(self.problems(), [])
+
+    # --- VBA ------------------------------------------------------------------
+
+    def test_vba_misspelled_alias(self):
+        self.plant("Tessora.bas", 'Alias "GetBase64Encode"', 'Alias "GetBase64encode"')
+        self.assertReported("Tessora.bas", "'GetBase64encode'", "under #If VBA7 (PtrSafe, LongPtr) but not GetBase64Encode")
+
+    def test_vba_misspelled_name_without_alias(self):
+        self.plant("Tessora.bas", 'Function GetBase32Decode Lib "Tessora.dll" Alias "GetBase32Decode" (ByVal text As Long)',
+                   'Function GetBase23Decode Lib "Tessora.dll" (ByVal text As Long)')
+        self.assertReported("Tessora.bas", "'GetBase23Decode'", "under #Else (Long) but not GetBase32Decode")
+
+    def test_vba_missing_declare(self):
+        self.plant("Tessora.bas",
+                   '    Private Declare Function GetBase32Decode Lib "Tessora.dll" Alias "GetBase32Decode" '
+                   '(ByVal text As Long) As Long\r\n', "")
+        self.assertReported("Tessora.bas", "under #Else (Long) but not GetBase32Decode")
+
+    def test_vba_string_return(self):
+        self.plant("Tessora.bas", "(ByVal bytes As LongPtr) As LongPtr", "(ByVal bytes As LongPtr) As String")
+        self.assertReported("Tessora.bas", "GetBase32Encode As String")
+
+    def test_vba_string_suffix(self):
+        self.plant("Tessora.bas", "Function GetBase64Decode Lib", "Function GetBase64Decode$ Lib")
+        self.assertReported("Tessora.bas", "GetBase64Decode As String")
+
+    def test_vba_missing_ptrsafe(self):
+        self.plant("Tessora.bas", "Private Declare PtrSafe Function lstrlenA", "Private Declare Function lstrlenA")
+        self.assertReported("Tessora.bas", "lstrlenA under #If VBA7 lacks PtrSafe")
+
+    def test_vba_longptr_under_else(self):
+        self.plant("Tessora.bas", '"GetBase64Decode" (ByVal text As Long) As Long',
+                   '"GetBase64Decode" (ByVal text As LongPtr) As LongPtr')
+        self.assertReported("Tessora.bas", "under #Else uses PtrSafe or LongPtr")
+
+    def test_vba_declare_outside_the_branches(self):
+        self.plant("Tessora.bas", "Private libraryReady As Boolean",
+                   'Private Declare PtrSafe Function GetBase64Encode Lib "Tessora.dll" (ByVal b As LongPtr) As LongPtr\r\n'
+                   "Private libraryReady As Boolean")
+        self.assertReported("Tessora.bas", "outside the #If VBA7 and #Else branches")
+
+    def test_vba_cdecl(self):
+        self.plant("Tessora.bas", "Function GetBase32Encode Lib", "Function GetBase32Encode CDecl Lib")
+        self.assertReported("Tessora.bas", "CDecl")
+
+    def test_vba_lf_line_ends(self):
+        self.plant("Tessora.bas", "\r\n", "\n", count=-1)
+        self.assertReported("Tessora.bas", "CRLF")
+
+    def test_vba_rule_base32(self):
+        self.plant("Tessora.bas", "Case 1, 3, 4, 6, 7:", "Case 1, 3, 4, 6:")
+        self.assertReported("Tessora.bas", "Base32 decoded-length rule lists remainders [1, 3, 4, 6]")
+
+    def test_vba_rule_base64(self):
+        self.plant("Tessora.bas", "Case 1, 2, 3:", "Case 0, 1, 2:")
+        self.assertReported("Tessora.bas", "Base64 decoded-length rule lists remainders [0, 1, 2]")
+
+    def test_vba_rule_missing(self):
+        self.plant("Tessora.bas", "Select Case k Mod 8", "Select Case (k And 7)")
+        self.assertReported("Tessora.bas", "cannot find the Base32 decoded-length rule")
+
+    def test_vba_comment_is_not_a_declaration(self):
+        self.plant("Tessora.bas", "Option Explicit",
+                   "' Private Declare PtrSafe Function GetBase64encode Lib \"Tessora.dll\" () As String\r\nOption Explicit")
+        self.assertEqual(self.problems(), [])
+
+    # --- AutoHotkey -------------------------------------------------------------
+
+    def test_ahk_misspelled_name(self):
+        self.plant("Tessora.ahk", '"GetBase64Encode"]', '"GetBase64encode"]')
+        self.assertReported("Tessora.ahk", "looks up 'GetBase64encode' with GetProcAddress")
+
+    def test_ahk_name_not_looked_up(self):
+        self.plant("Tessora.ahk", '["GetBase32Decode", ', "[")
+        self.assertReported("Tessora.ahk", "but not GetBase32Decode", "never looks it up")
+
+    def test_ahk_astr_return(self):
+        self.plant("Tessora.ahk", 'DllCall(entry, "Ptr", argument.Ptr, "Ptr")', 'DllCall(entry, "Ptr", argument.Ptr, "AStr")')
+        self.assertReported("Tessora.ahk", 'as "AStr"')
+
+    def test_ahk_no_return_type(self):
+        self.plant("Tessora.ahk", 'DllCall(entry, "Ptr", argument.Ptr, "Ptr")', 'DllCall(entry, "Ptr", argument.Ptr)')
+        self.assertReported("Tessora.ahk", "without a return type")
+
+    def test_ahk_utf16_argument(self):
+        self.plant("Tessora.ahk", 'DllCall(entry, "Ptr", argument.Ptr, "Ptr")', 'DllCall(entry, "Str", text, "Ptr")')
+        self.assertReported("Tessora.ahk", '"Str" (UTF-16)')
+
+    def test_ahk_misspelled_call_by_name(self):
+        self.plant("Tessora.ahk", "    static _Encode(name, argument) {",
+                   '    static _Direct(text) => DllCall("Tessora\\GetBase46Encode", "AStr", text, "Ptr")\n'
+                   "    static _Encode(name, argument) {")
+        self.assertReported("Tessora.ahk", "calls 'GetBase46Encode' in Tessora")
+
+    def test_ahk_rule(self):
+        self.plant("Tessora.ahk", "case 1, 2, 3:", "case 1, 2:")
+        self.assertReported("Tessora.ahk", "Base64 decoded-length rule lists remainders [1, 2]")
+
+    def test_ahk_rule_base32(self):
+        self.plant("Tessora.ahk", "case 1, 3, 4, 6, 7:", "case 1, 2, 4, 6, 7:")
+        self.assertReported("Tessora.ahk", "Base32 decoded-length rule lists remainders [1, 2, 4, 6, 7]")
+
+    def test_ahk_comment_is_not_a_call(self):
+        self.plant("Tessora.ahk", "class Tessora {",
+                   '; DllCall("Tessora\\GetBase64encode", "AStr", text, "AStr")\nclass Tessora {')
+        self.assertEqual(self.problems(), [])
+
+    # --- C# -------------------------------------------------------------------
+
+    def test_csharp_string_return(self):
+        self.plant("Tessora.cs", "private static extern IntPtr NativeBase64Encode",
+                   "private static extern string NativeBase64Encode")
+        self.assertReported("Tessora.cs", "GetBase64Encode as string")
+
+    def test_csharp_marshal_as_return(self):
+        self.plant("Tessora.cs", "    private static extern IntPtr NativeBase64Decode",
+                   "    [return: MarshalAs(UnmanagedType.LPStr)]\n    private static extern IntPtr NativeBase64Decode")
+        self.assertReported("Tessora.cs", "result of GetBase64Decode")
+
+    def test_csharp_misspelled_entry_point(self):
+        self.plant("Tessora.cs", 'EntryPoint = "GetBase64Decode"', 'EntryPoint = "GetBase64decode"')
+        self.assertReported("Tessora.cs", "'GetBase64decode'", "but not GetBase64Decode")
+
+    def test_csharp_misspelled_method_name(self):
+        self.plant("Tessora.cs", "static extern IntPtr GetBase32Encode(", "static extern IntPtr GetBase32Encoder(")
+        self.assertReported("Tessora.cs", "'GetBase32Encoder'", "but not GetBase32Encode")
+
+    def test_csharp_missing(self):
+        self.plant("Tessora.cs", '    [DllImport("tessora")]\n    static extern IntPtr GetBase32Encode(byte[] bytes);\n', "")
+        self.assertReported("Tessora.cs", "but not GetBase32Encode")
+
+    def test_csharp_cdecl(self):
+        self.plant("Tessora.cs", "CallingConvention.Winapi", "CallingConvention.Cdecl")
+        self.assertReported("Tessora.cs", "calling convention")
+
+    def test_csharp_library_through_constant(self):
+        self.plant("Tessora.cs", 'const string Library = "tessora";', 'const string Library = "tessora";\n'
+                   '    [DllImport(Library)] static extern string GetBase64Encode(string s);')
+        self.assertReported("Tessora.cs", "GetBase64Encode as string")
+
+    # --- Python -----------------------------------------------------------------
+
+    def test_python_char_p_restype(self):
+        self.plant("tessora.py", "function.restype = ctypes.c_void_p", "function.restype = ctypes.c_char_p")
+        self.assertReported("tessora.py", "restype to c_char_p")
+
+    def test_python_function_type_returning_char_p(self):
+        self.plant("tessora.py", "    return lib\n",
+                   "    prototype = ctypes.CFUNCTYPE(ctypes.c_char_p, ctypes.c_char_p)\n    return lib\n")
+        self.assertReported("tessora.py", "returning c_char_p")
+
+    def test_python_misspelled_name(self):
+        self.plant("tessora.py", '"GetBase64Encode")', '"GetBase64encode")')
+        self.assertReported("tessora.py", "looks up 'GetBase64encode'", "but not GetBase64Encode")
+
+    def test_python_missing_name(self):
+        self.plant("tessora.py", '"GetBase32Decode", ', "")
+        self.assertReported("tessora.py", "but not GetBase32Decode")
+
+    def test_python_misspelled_attribute(self):
+        self.plant("tessora.py", "    return lib\n", "    lib.GetBase64Decod.restype = ctypes.c_void_p\n    return lib\n")
+        self.assertReported("tessora.py", "looks up 'GetBase64Decod'")
+
+    # --- PowerShell ---------------------------------------------------------------
+
+    def test_powershell_declares_its_own(self):
+        self.plant("Tessora.ps1", "function ConvertTo",
+                   'Add-Type -Name Native -Namespace T -MemberDefinition @"\n'
+                   '[DllImport("tessora")] public static extern IntPtr GetBase64Encode(byte[] b);\n"@\nfunction ConvertTo')
+        self.assertReported("Tessora.ps1", "declares native functions of its own")
+
+    def test_powershell_without_the_class(self):
+        self.plant("Tessora.ps1", "'Tessora.cs'", "'Other.cs'")
+        self.assertReported("Tessora.ps1", "does not load Tessora.cs")
+
+    def test_powershell_misspelled(self):
+        self.plant("Tessora.ps1", "[Tessora]::Base64Encode($Text)", "[Tessora]::GetBase64encode($Text)")
+        self.assertReported("Tessora.ps1", "wrong letter case")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit("usage: test_check_declarations.py HOSTS_DIR")
+    HOSTS = sys.argv.pop(1)
+    unittest.main(verbosity=2)
