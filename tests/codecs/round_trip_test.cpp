@@ -2,8 +2,8 @@
 //  - decoding what an encoder wrote gives back the bytes, for every codec and
 //    padding setting;
 //  - the encoders and the lenient decoders agree with a small model written
-//    here in a different style: the data as one string of '0'/'1' bits, cut
-//    into symbols or bytes by position.
+//    apart from the library in a different style: the data as one string of
+//    '0'/'1' bits, cut into symbols or bytes by position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "base64/base64.h"
 #include "codecs/codec_test_support.h"
 #include "common/decode_table.h"
+#include "support/bit_string_model.h"
 
 namespace {
 
@@ -74,64 +75,6 @@ std::string RandomLenientText(std::mt19937& random, std::size_t length, const st
     return text;
 }
 
-// ---- The model ----
-
-std::string BitsOfBytes(const std::string& bytes) {
-    std::string bits;
-    for (char c : bytes) {
-        const unsigned byte = static_cast<unsigned char>(c);
-        for (int bit = 7; bit >= 0; --bit) bits.push_back(((byte >> bit) & 1u) != 0 ? '1' : '0');
-    }
-    return bits;
-}
-
-unsigned ValueOfBits(const std::string& bits) {
-    unsigned value = 0;
-    for (char bit : bits) value = value * 2 + (bit == '1' ? 1u : 0u);
-    return value;
-}
-
-// Cut the bits into symbols of `width` bits, the last one filled up with zero
-// bits, and write each symbol's character; padding fills the text up to a
-// whole group.
-std::string ModelEncode(const std::string& bytes, const std::string& alphabet, std::size_t width,
-                        std::size_t groupLength, bool pad) {
-    std::string bits = BitsOfBytes(bytes);
-    if (bits.size() % width != 0) bits.append(width - bits.size() % width, '0');
-    std::string text;
-    for (std::size_t start = 0; start < bits.size(); start += width) {
-        text.push_back(alphabet[ValueOfBits(bits.substr(start, width))]);
-    }
-    if (pad && text.size() % groupLength != 0) text.append(groupLength - text.size() % groupLength, '=');
-    return text;
-}
-
-// Every character stands for `width` bits: its position in the alphabet, or
-// zero bits when it is not there. Byte k is bits 8k to 8k+7; the character
-// holding bit 8k+7 completes it, and the byte is kept unless that character
-// is "=". Bits that fill no whole byte are dropped.
-std::string ModelDecode(const std::string& text, const std::string& alphabet, std::size_t width) {
-    std::string bits;
-    for (char c : text) {
-        const std::size_t position = alphabet.find(c);
-        const unsigned value = position == std::string::npos ? 0u : static_cast<unsigned>(position);
-        for (std::size_t bit = width; bit-- > 0;) bits.push_back(((value >> bit) & 1u) != 0 ? '1' : '0');
-    }
-    std::string bytes;
-    for (std::size_t k = 0; k < bits.size() / 8; ++k) {
-        const std::size_t completedBy = (8 * k + 7) / width;
-        if (text[completedBy] == '=') continue;
-        bytes.push_back(static_cast<char>(ValueOfBits(bits.substr(8 * k, 8))));
-    }
-    return bytes;
-}
-
-std::string ModelBase64(const std::string& bytes, const std::string& alphabet, bool pad) {
-    return ModelEncode(bytes, alphabet, 6, 4, pad);
-}
-
-std::string ModelBase32(const std::string& bytes, bool pad) { return ModelEncode(bytes, kBase32, 5, 8, pad); }
-
 // Both overloads of a codec operation, given the same content.
 template <typename Operation>
 ::testing::AssertionResult BothOverloadsGive(Operation operation, const std::string& input,
@@ -145,13 +88,13 @@ template <typename Operation>
 
 // The model itself, on vectors worked out by hand, before it is trusted.
 TEST(CodecModel, AgreesWithKnownVectors) {
-    EXPECT_EQ(ModelBase64("foob", kStandard, true), "Zm9vYg==");
-    EXPECT_EQ(ModelBase64("fooba", kUrlSafe, false), "Zm9vYmE");
-    EXPECT_EQ(ModelBase32("foob", true), "MZXW6YQ=");
-    EXPECT_EQ(ModelBase32("foobar", false), "MZXW6YTBOI");
-    EXPECT_EQ(ModelDecode("Z=g=", kStandard, 6), std::string(1, '\x08'));
-    EXPECT_EQ(ModelDecode("MY==MY", kBase32, 5), std::string("\x66\x06"));
-    EXPECT_EQ(ModelDecode("MZ======", kBase32, 5), "f");
+    EXPECT_EQ(tessora_model::Base64("foob", kStandard, true), "Zm9vYg==");
+    EXPECT_EQ(tessora_model::Base64("fooba", kUrlSafe, false), "Zm9vYmE");
+    EXPECT_EQ(tessora_model::Base32("foob", true), "MZXW6YQ=");
+    EXPECT_EQ(tessora_model::Base32("foobar", false), "MZXW6YTBOI");
+    EXPECT_EQ(tessora_model::Decode("Z=g=", kStandard, 6), std::string(1, '\x08'));
+    EXPECT_EQ(tessora_model::Decode("MY==MY", kBase32, 5), std::string("\x66\x06"));
+    EXPECT_EQ(tessora_model::Decode("MZ======", kBase32, 5), "f");
 }
 
 // ---- Round trips ----
@@ -205,14 +148,14 @@ TEST(ModelAgreement, Base64Encoders) {
         const std::string bytes = RandomBytes(random, length);
         SCOPED_TRACE("length " + std::to_string(length));
         ASSERT_TRUE(BothOverloadsGive([](const auto& in) { return tessora::Base64Encode(in); }, bytes,
-                                      ModelBase64(bytes, kStandard, true)));
+                                      tessora_model::Base64(bytes, kStandard, true)));
         ASSERT_TRUE(BothOverloadsGive([](const auto& in) { return tessora::Base64UrlEncode(in); }, bytes,
-                                      ModelBase64(bytes, kUrlSafe, false)));
+                                      tessora_model::Base64(bytes, kUrlSafe, false)));
         for (bool pad : {false, true}) {
             ASSERT_TRUE(TextEquals(tessora::Base64EncodeWith(BytesOf(bytes), tessora::kBase64Alphabet, pad),
-                                   ModelBase64(bytes, kStandard, pad)));
+                                   tessora_model::Base64(bytes, kStandard, pad)));
             ASSERT_TRUE(TextEquals(tessora::Base64EncodeWith(BytesOf(bytes), tessora::kBase64UrlAlphabet, pad),
-                                   ModelBase64(bytes, kUrlSafe, pad)));
+                                   tessora_model::Base64(bytes, kUrlSafe, pad)));
         }
     }
 }
@@ -224,9 +167,9 @@ TEST(ModelAgreement, Base32Encoder) {
         SCOPED_TRACE("length " + std::to_string(length));
         // The encoder's switch omits padding; the model's pads.
         ASSERT_TRUE(BothOverloadsGive([](const auto& in) { return tessora::Base32Encode(in, false); }, bytes,
-                                      ModelBase32(bytes, true)));
+                                      tessora_model::Base32(bytes, true)));
         ASSERT_TRUE(BothOverloadsGive([](const auto& in) { return tessora::Base32Encode(in, true); }, bytes,
-                                      ModelBase32(bytes, false)));
+                                      tessora_model::Base32(bytes, false)));
     }
 }
 
@@ -239,8 +182,8 @@ TEST(ModelAgreement, Base64LenientDecoders) {
         const std::string standardText = RandomLenientText(random, length, kStandard, "-_.:");
         const std::string urlText = RandomLenientText(random, length, kUrlSafe, "+/.:");
         for (const std::string& text : {standardText, urlText}) {
-            const std::string viaStandard = ModelDecode(text, kStandard, 6);
-            const std::string viaUrl = ModelDecode(text, kUrlSafe, 6);
+            const std::string viaStandard = tessora_model::Decode(text, kStandard, 6);
+            const std::string viaUrl = tessora_model::Decode(text, kUrlSafe, 6);
             ASSERT_TRUE(BothOverloadsGive([](const auto& in) { return tessora::Base64Decode(in); }, text,
                                           viaStandard));
             ASSERT_TRUE(BothOverloadsGive([](const auto& in) { return tessora::Base64UrlDecode(in); }, text,
@@ -258,7 +201,7 @@ TEST(ModelAgreement, Base32LenientDecoder) {
         SCOPED_TRACE("length " + std::to_string(length));
         const std::string text = RandomLenientText(random, length, kBase32, "abcmxyz0189+/");
         ASSERT_TRUE(BothOverloadsGive([](const auto& in) { return tessora::Base32Decode(in); }, text,
-                                      ModelDecode(text, kBase32, 5)));
+                                      tessora_model::Decode(text, kBase32, 5)));
     }
 }
 
@@ -277,11 +220,11 @@ TEST(ModelAgreement, Base64GenericLayerWithShuffledAlphabet) {
         const std::string bytes = RandomBytes(random, length);
         for (bool pad : {false, true}) {
             const Text encoded = tessora::Base64EncodeWith(BytesOf(bytes), alphabet, pad);
-            ASSERT_TRUE(TextEquals(encoded, ModelBase64(bytes, order, pad)));
+            ASSERT_TRUE(TextEquals(encoded, tessora_model::Base64(bytes, order, pad)));
             ASSERT_TRUE(TextEquals(tessora::Base64DecodeWith(BytesOfResult(encoded), table), bytes));
         }
         const std::string text = RandomLenientText(random, length, order, "-_.:");
-        ASSERT_TRUE(TextEquals(tessora::Base64DecodeWith(BytesOf(text), table), ModelDecode(text, order, 6)));
+        ASSERT_TRUE(TextEquals(tessora::Base64DecodeWith(BytesOf(text), table), tessora_model::Decode(text, order, 6)));
     }
 }
 
