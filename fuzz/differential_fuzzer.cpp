@@ -5,6 +5,11 @@
 // its own, in blocks of exactly the size it may touch, so that
 // AddressSanitizer sees any read or write past either end; the codec call
 // then checks the same split inside one output block, as the codecs make it.
+//
+// The reference loops are in turn compared with the bit-string model in
+// tests/support on every input: it shares no code with them, so a misreading
+// common to the reference and the kernels, which the comparisons above
+// cannot see, shows there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +29,8 @@
 #include "common/kernel_dispatch.h"
 #include "common/owned_array.h"
 #include "hex_dump.h"
+#include "support/bit_string_model.h"
+#include "support/owned_copies.h"
 
 namespace {
 
@@ -164,6 +171,31 @@ Expected ExpectedOf(const std::string& input) {
     return expected;
 }
 
+void ExpectModel(const char* direction, const char* variant, const std::string& input, const std::string& model,
+                 const std::string& reference) {
+    if (reference == model) return;
+    std::fprintf(stderr, "\n%s (%s): the reference loop differs from the bit-string model\n", direction, variant);
+    HexDump("input", input);
+    HexDump("model", model);
+    HexDump("reference", reference);
+    std::abort();
+}
+
+void CheckReferenceAgainstModel(const std::string& input, const Expected& expected) {
+    for (std::size_t a = 0; a < kAlphabetCount; ++a) {
+        const Base64Alphabet& alphabet = kBase64Alphabets[a];
+        ExpectModel("Base64 encode, padded", alphabet.name, input,
+                    tessora_model::Base64(input, alphabet.characters, true), expected.base64Padded[a]);
+        ExpectModel("Base64 encode, unpadded", alphabet.name, input,
+                    tessora_model::Base64(input, alphabet.characters, false), expected.base64Unpadded[a]);
+        ExpectModel("Base64 decode", alphabet.name, input, tessora_model::Base64Decode(input, alphabet.characters),
+                    expected.base64Decoded[a]);
+    }
+    ExpectModel("Base32 encode", "padded", input, tessora_model::Base32(input, true), expected.base32Padded);
+    ExpectModel("Base32 encode", "unpadded", input, tessora_model::Base32(input, false), expected.base32Unpadded);
+    ExpectModel("Base32 decode", "its table", input, tessora_model::Base32Decode(input), expected.base32Decoded);
+}
+
 void CheckBase64EncodeKernel(const Case& c, const KernelSet& set, const char* alphabet, bool pad,
                              const unsigned char* in, const std::string& expected) {
     const std::size_t length = c.input.size();
@@ -237,19 +269,8 @@ void CheckKernels(const KernelSet& set, const unsigned char* in, const std::stri
     CheckBase32DecodeKernel({set.name, "Base32 decode kernel", "its table", input}, set, in, expected.base32Decoded);
 }
 
-ByteSequence BytesOf(const std::string& input) {
-    ByteSequence bytes = ByteSequence::WithLength(input.size());
-    if (!bytes.IsValid()) std::abort();
-    if (!input.empty()) std::memcpy(bytes.data(), input.data(), input.size());
-    return bytes;
-}
-
-Text TextOf(const std::string& input) {
-    Text text = Text::WithLength(input.size());
-    if (!text.IsValid()) std::abort();
-    if (!input.empty()) std::memcpy(text.data(), input.data(), input.size());
-    return text;
-}
+using tessora_test::BytesOf;
+using tessora_test::TextOf;
 
 void CheckCodec(const Case& c, const std::string& expected, const Text& actual) {
     if (!actual.IsValid()) Fail(c, "result is in the out-of-memory state", expected, std::string());
@@ -315,6 +336,7 @@ const std::vector<const KernelSet*>& SupportedKernelSets() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input = size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data), size);
     const Expected expected = ExpectedOf(input);
+    CheckReferenceAgainstModel(input, expected);
 
     // Once where malloc aligns the start, once misaligned by an amount that
     // varies with the length; the end of the input is the end of the block
@@ -323,7 +345,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t offset : offsets) {
         ExactBlock block(offset + size);
         if (size != 0) std::memcpy(block.bytes() + offset, data, size);
-        for (const KernelSet* set : SupportedKernelSets()) CheckKernels(*set, block.bytes() + offset, input, expected);
+        for (const KernelSet* set : SupportedKernelSets()) {
+            // Its kernels convert nothing: the check would only run the
+            // reference loops against themselves.
+            if (std::strcmp(set->name, "reference") != 0) CheckKernels(*set, block.bytes() + offset, input, expected);
+        }
     }
     for (const KernelSet* set : SupportedKernelSets()) CheckCodecs(*set, input, expected);
     return 0;

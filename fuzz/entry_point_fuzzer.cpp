@@ -1,8 +1,10 @@
 // Fuzzes the four entry points as a host would call them, arguments that
-// point into the result buffers included. A model of both buffers, kept
-// from the reference loops, says what each call must leave in its buffer
-// and what the other buffer, and the pointer handed out for it, must still
-// hold.
+// point into the result buffers included. What each call must return comes
+// from the bit-string model in tests/support, written apart from the
+// library, so that a misreading shared by the reference loops and the
+// kernels still shows here; a model of both buffers says what each call must
+// leave in its buffer and what the other buffer, and the pointer handed out
+// for it, must still hold.
 //
 // The input up to its first zero byte is the host's argument. Each byte
 // after that zero is one more call: which entry point, and whether its
@@ -16,45 +18,28 @@
 #include <cstring>
 #include <string>
 
-#include "base32/base32_reference.h"
-#include "base64/base64.h"
-#include "base64/base64_reference.h"
 #include "common/owned_array.h"
 #include "hex_dump.h"
 #include "interface/result_buffers.h"
 #include "interface/tessora.h"
+#include "support/bit_string_model.h"
 
 namespace {
 
 using tessora::Text;
 
+// The exported encoders always pad; the decoders take the standard alphabet.
 std::string Base64Encoded(const std::string& bytes) {
-    std::string text((bytes.size() + 2) / 3 * 4, '\0');
-    tessora::Base64EncodeReference(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &text[0],
-                                   tessora::kBase64Alphabet, true);
-    return text;
+    return tessora_model::Base64(bytes, tessora_model::kStandardAlphabet, true);
 }
 
 std::string Base64Decoded(const std::string& text) {
-    std::string bytes(text.size(), '\0');
-    bytes.resize(tessora::Base64DecodeReference(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                                                &bytes[0], tessora::Base64DecodeTable));
-    return bytes;
+    return tessora_model::Base64Decode(text, tessora_model::kStandardAlphabet);
 }
 
-std::string Base32Encoded(const std::string& bytes) {
-    std::string text((bytes.size() + 4) / 5 * 8, '\0');
-    tessora::Base32EncodeReference(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &text[0],
-                                   false);
-    return text;
-}
+std::string Base32Encoded(const std::string& bytes) { return tessora_model::Base32(bytes, true); }
 
-std::string Base32Decoded(const std::string& text) {
-    std::string bytes(text.size(), '\0');
-    bytes.resize(tessora::Base32DecodeReference(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                                                &bytes[0]));
-    return bytes;
-}
+std::string Base32Decoded(const std::string& text) { return tessora_model::Base32Decode(text); }
 
 struct EntryPoint {
     const char* name;
@@ -125,8 +110,11 @@ public:
         if (result != written.buffer->Terminated()) {
             Fail("returned a pointer that is not its buffer's", argumentText, expected, ContentOf(*written.buffer));
         }
-        if (ContentOf(*written.buffer) != expected) {
-            Fail("left other content in its buffer than the reference", argumentText, expected,
+        // Read through the returned pointer, as a host reads it: a decoded
+        // result may hold zero bytes, so the length comes from the model.
+        if (ContentOf(*written.buffer) != expected ||
+            (!expected.empty() && std::memcmp(result, expected.data(), expected.size()) != 0)) {
+            Fail("left other content in its buffer than the model", argumentText, expected,
                  ContentOf(*written.buffer));
         }
         if (result[expected.size()] != '\0') Fail("result is not NUL-terminated", argumentText, expected, expected);

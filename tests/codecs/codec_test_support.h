@@ -1,5 +1,5 @@
-// Helpers shared by the codec tests: building Text and ByteSequence values
-// from std::string (zero bytes included), reading a Text back, and comparing
+// Helpers shared by the codec tests (TextOf and BytesOf come from
+// support/owned_copies.h): reading a Text back, and comparing
 // a codec result byte for byte with a readable hex dump on failure.
 #ifndef TESSORA_TESTS_CODECS_CODEC_TEST_SUPPORT_H
 #define TESSORA_TESTS_CODECS_CODEC_TEST_SUPPORT_H
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/owned_array.h"
+#include "support/owned_copies.h"
 
 namespace tessora_test {
 
@@ -28,17 +29,6 @@ inline std::string ByteString(std::initializer_list<unsigned> values) {
 inline std::string RepeatedByte(unsigned value, std::size_t count) {
     return std::string(count, static_cast<char>(static_cast<unsigned char>(value)));
 }
-
-template <typename Array>
-Array ArrayOf(const std::string& content) {
-    Array array = Array::WithLength(content.size());
-    if (!content.empty() && array.IsValid()) std::memcpy(array.data(), content.data(), content.size());
-    return array;
-}
-
-// Every byte of `content`, zero bytes included; the length is content.size().
-inline tessora::Text TextOf(const std::string& content) { return ArrayOf<tessora::Text>(content); }
-inline tessora::ByteSequence BytesOf(const std::string& content) { return ArrayOf<tessora::ByteSequence>(content); }
 
 // The content of a Text, by its length rather than up to its first zero byte.
 inline std::string StringOf(const tessora::Text& text) {

@@ -1,14 +1,22 @@
-// Every bulk kernel against the scalar reference, at every length from 0 to
-// 300 and every start offset from 0 to 63. Input and output live in heap
-// blocks of exactly the size a kernel may touch, so a read or write past
-// either end is caught under AddressSanitizer.
+// Every bulk kernel against the scalar reference: at every length from 0 to
+// 300 at every start offset from 0 to 63, and at long lengths, where the
+// vector loops run for hundreds or thousands of rounds: multiples of every
+// kernel's block and unrolled round, every tail after a few kilobytes, and a
+// few random lengths up to 1 MiB. Input and output live in heap blocks of
+// exactly the size a kernel may touch, so a read or write past either end is
+// caught under AddressSanitizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base32/base32_reference.h"
@@ -26,6 +34,27 @@ using tessora_test::TextMix;
 constexpr std::size_t kMaxLength = 300;
 constexpr std::size_t kOffsets = 64;
 
+// What one block and one unrolled round of each kernel consume, in the
+// direction's input units, with the scalar kernels' group first. A length
+// just below, at or just above a multiple of one of them ends a loop on its
+// last round, or one element short of it.
+const std::vector<std::size_t> kBase64EncodeSteps = {3, 12, 24, 48};      // SSSE3 12 and 4 x 12, AVX2 24 and 2 x 24
+const std::vector<std::size_t> kBase64DecodeSteps = {4, 16, 32, 64};      // SSSE3 16 and 2 x 16, AVX2 32 and 2 x 32
+const std::vector<std::size_t> kBase32EncodeSteps = {5, 10, 20, 40, 80};  // SSSE3 10 and 4 x 10, AVX2 20 and 4 x 20
+const std::vector<std::size_t> kBase32DecodeSteps = {8, 16, 32, 64};      // SSSE3 16 and 2 x 16, AVX2 32 and 2 x 32
+// The widest round of all, Base32 encoding in AVX2.
+constexpr std::size_t kWidestStep = 80;
+
+// 255 to 257 and 512 rounds reach past where a byte-wide count would wrap
+// and into tens of KiB.
+constexpr std::size_t kStepMultiples[] = {2, 3, 64, 65, 255, 256, 257, 512};
+// Every length within the widest round of this one: each tail the loops can
+// leave, after thousands of bytes and across a page's end.
+constexpr std::size_t kLongSweepCentre = 4096;
+constexpr std::size_t kRandomLengthsPerVariant = 2;
+constexpr std::size_t kLongestRandomLength = std::size_t{1} << 20;
+constexpr unsigned kDefaultLongSeed = 4648;
+
 const TextMix kMixes[] = {
     {"alphabet only", 0.0, 0.0},
     {"with foreign bytes", 0.0, 0.1},
@@ -36,7 +65,9 @@ const TextMix kMixes[] = {
 // A heap block of exactly `size` bytes.
 class ExactBlock {
 public:
-    explicit ExactBlock(std::size_t size) : data_(static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size))) {}
+    explicit ExactBlock(std::size_t size) : data_(static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size))) {
+        if (data_ == nullptr) std::abort();
+    }
     ~ExactBlock() { std::free(data_); }
     ExactBlock(const ExactBlock&) = delete;
     ExactBlock& operator=(const ExactBlock&) = delete;
@@ -57,11 +88,22 @@ std::string Hex(const unsigned char* bytes, std::size_t length) {
     return hex;
 }
 
+// A short input is shown whole; of a long one, only the bytes around where
+// the outputs part, since a megabyte of hex would bury the report.
+std::string Excerpt(const unsigned char* bytes, std::size_t length, std::size_t around) {
+    if (length <= kMaxLength) return Hex(bytes, length);
+    constexpr std::size_t kContext = 24;
+    const std::size_t from = around > kContext ? around - kContext : 0;
+    const std::size_t to = std::min(length, around + kContext);
+    return "[" + std::to_string(from) + ", " + std::to_string(to) + "): " + Hex(bytes + from, to - from);
+}
+
 // One direction of one codec, seen from the test: how groups map, how to
 // make an input, and how the kernel and the reference convert it.
 struct Direction {
     std::size_t groupIn;
     std::size_t groupOut;
+    const std::vector<std::size_t>* steps;
     std::function<void(std::mt19937&, unsigned char*, std::size_t)> makeInput;
     // Returns consumed; sets produced to the number of output bytes.
     std::function<std::size_t(const unsigned char*, std::size_t, unsigned char*, std::size_t&)> kernel;
@@ -69,40 +111,120 @@ struct Direction {
     std::function<std::size_t(const unsigned char*, std::size_t, unsigned char*)> reference;
 };
 
-// Stops at the first difference, which says more than a thousand repeats.
+// Runs the kernel on `input` placed `offset` bytes into a block that ends
+// with it, and compares what it wrote with the reference over what it
+// consumed. Reports the fault and returns false at the first difference,
+// which says more than a thousand repeats.
+bool MatchesReference(const char* kernelName, const Direction& direction, const unsigned char* input,
+                      std::size_t length, std::size_t offset) {
+    ExactBlock in(offset + length);
+    if (length != 0) std::memcpy(in.data() + offset, input, length);
+    const std::size_t room = length / direction.groupIn * direction.groupOut;
+    ExactBlock out(room);
+
+    std::size_t produced = 0;
+    const std::size_t consumed = direction.kernel(in.data() + offset, length, out.data(), produced);
+    const auto where = [&](std::size_t outputPosition) {
+        return std::string(kernelName) + ", length " + std::to_string(length) + ", offset " +
+               std::to_string(offset) + ", input " +
+               Excerpt(input, length, outputPosition / direction.groupOut * direction.groupIn);
+    };
+    if (consumed > length || consumed % direction.groupIn != 0 || produced > room) {
+        ADD_FAILURE() << "consumed " << consumed << ", produced " << produced << ": " << where(0);
+        return false;
+    }
+    // What a kernel leaves, the reference converts and this test does not
+    // see: a kernel that gave up early would hide its later rounds.
+    if (length >= 128 && length - consumed >= kWidestStep) {
+        ADD_FAILURE() << "the kernel left " << length - consumed << " to the reference: " << where(0);
+        return false;
+    }
+    std::vector<unsigned char> expected(room + 1);
+    const std::size_t expectedLength = direction.reference(input, consumed, expected.data());
+    if (produced != expectedLength || std::memcmp(out.data(), expected.data(), produced) != 0) {
+        const std::size_t common = std::min(produced, expectedLength);
+        const std::size_t firstDifference = static_cast<std::size_t>(
+            std::mismatch(out.data(), out.data() + common, expected.data()).first - out.data());
+        ADD_FAILURE() << "output differs from the reference at byte " << firstDifference << " of " << expectedLength
+                      << " (kernel: " << produced << "): " << where(firstDifference)
+                      << "\n  kernel:    " << Excerpt(out.data(), produced, firstDifference)
+                      << "\n  reference: " << Excerpt(expected.data(), expectedLength, firstDifference);
+        return false;
+    }
+    return true;
+}
+
 void ExpectMatchesReference(const char* kernelName, const Direction& direction, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<unsigned char> input(kMaxLength);
-    std::vector<unsigned char> expected(kMaxLength * 2 + 8);
     for (std::size_t length = 0; length <= kMaxLength; ++length) {
         for (std::size_t offset = 0; offset < kOffsets; ++offset) {
             direction.makeInput(random, input.data(), length);
-            ExactBlock in(offset + length);
-            if (length != 0) std::memcpy(in.data() + offset, input.data(), length);
-            const std::size_t room = length / direction.groupIn * direction.groupOut;
-            ExactBlock out(room);
-
-            std::size_t produced = 0;
-            const std::size_t consumed = direction.kernel(in.data() + offset, length, out.data(), produced);
-            const auto where = [&] {
-                return std::string(kernelName) + ", length " + std::to_string(length) + ", offset " +
-                       std::to_string(offset) + ", input " + Hex(input.data(), length);
-            };
-            if (consumed > length || consumed % direction.groupIn != 0 || produced > room) {
-                ADD_FAILURE() << "consumed " << consumed << ", produced " << produced << ": " << where();
-                return;
-            }
-            if (length >= 128 && consumed == 0) {
-                ADD_FAILURE() << "the kernel left all the work to the reference: " << where();
-                return;
-            }
-            const std::size_t expectedLength = direction.reference(input.data(), consumed, expected.data());
-            if (produced != expectedLength || std::memcmp(out.data(), expected.data(), produced) != 0) {
-                ADD_FAILURE() << "output differs from the reference: " << where() << "\n  kernel:    "
-                              << Hex(out.data(), produced) << "\n  reference: " << Hex(expected.data(), expectedLength);
-                return;
-            }
+            if (!MatchesReference(kernelName, direction, input.data(), length, offset)) return;
         }
+    }
+}
+
+// Printed, and taken from TESSORA_KERNEL_TEST_SEED when set, so that a
+// failure at a random length can be replayed and other lengths tried.
+unsigned LongSeed() {
+    static const unsigned seed = [] {
+        const char* text = std::getenv("TESSORA_KERNEL_TEST_SEED");
+        const unsigned chosen = text != nullptr && *text != '\0'
+                                    ? static_cast<unsigned>(std::strtoul(text, nullptr, 10))
+                                    : kDefaultLongSeed;
+        std::printf("random long lengths from seed %u (TESSORA_KERNEL_TEST_SEED)\n", chosen);
+        return chosen;
+    }();
+    return seed;
+}
+
+// One long random input per variant, shared by every kernel set and cut
+// into the cases: making a megabyte of random text per case would cost more
+// than checking it.
+const std::vector<unsigned char>& PoolFor(const Direction& direction, unsigned variantSeed) {
+    static std::map<unsigned, std::vector<unsigned char>> pools;
+    auto found = pools.find(variantSeed);
+    if (found == pools.end()) {
+        std::mt19937 random(variantSeed);
+        std::vector<unsigned char> pool(kLongestRandomLength);
+        direction.makeInput(random, pool.data(), pool.size());
+        found = pools.emplace(variantSeed, std::move(pool)).first;
+    }
+    return found->second;
+}
+
+std::vector<std::size_t> LongLengths(const std::vector<std::size_t>& steps) {
+    std::set<std::size_t> lengths;
+    for (std::size_t step : steps) {
+        for (std::size_t multiple : kStepMultiples) {
+            lengths.insert({multiple * step - 1, multiple * step, multiple * step + 1});
+        }
+    }
+    for (std::size_t length = kLongSweepCentre - kWidestStep; length <= kLongSweepCentre + kWidestStep; ++length) {
+        lengths.insert(length);
+    }
+    return std::vector<std::size_t>(lengths.begin(), lengths.end());
+}
+
+void ExpectMatchesReferenceAtLongLengths(const char* kernelName, const Direction& direction, unsigned variantSeed) {
+    const std::vector<unsigned char>& pool = PoolFor(direction, variantSeed);
+    std::size_t index = 0;
+    for (std::size_t length : LongLengths(*direction.steps)) {
+        if (length <= kMaxLength) continue;
+        // Each length aligned and misaligned, from its own part of the pool.
+        const unsigned char* input = pool.data() + index * 4099 % (pool.size() - length);
+        if (!MatchesReference(kernelName, direction, input, length, 0)) return;
+        if (!MatchesReference(kernelName, direction, input, length, 1 + index % (kOffsets - 1))) return;
+        ++index;
+    }
+    std::mt19937 random(LongSeed() ^ variantSeed);
+    SCOPED_TRACE("random long lengths from seed " + std::to_string(LongSeed()));
+    for (std::size_t i = 0; i < kRandomLengthsPerVariant; ++i) {
+        const std::size_t length = std::uniform_int_distribution<std::size_t>(kMaxLength + 1, pool.size())(random);
+        const std::size_t start = std::uniform_int_distribution<std::size_t>(0, pool.size() - length)(random);
+        const std::size_t offset = std::uniform_int_distribution<std::size_t>(0, kOffsets - 1)(random);
+        if (!MatchesReference(kernelName, direction, pool.data() + start, length, offset)) return;
     }
 }
 
@@ -117,7 +239,7 @@ protected:
 Direction Base64Encoding(const KernelSet& set, const char* alphabet) {
     const Base64Symbols symbols = SymbolsOfAlphabet(alphabet);
     return Direction{
-        3, 4, tessora_test::FillRandomBytes,
+        3, 4, &kBase64EncodeSteps, tessora_test::FillRandomBytes,
         [&set, symbols](const unsigned char* in, std::size_t length, unsigned char* out, std::size_t& produced) {
             const std::size_t consumed = set.base64Encode(in, length, reinterpret_cast<char*>(out), symbols);
             produced = consumed / 3 * 4;
@@ -132,7 +254,7 @@ Direction Base64Encoding(const KernelSet& set, const char* alphabet) {
 Direction Base64Decoding(const KernelSet& set, const char* alphabet, const DecodeTable& table, const TextMix& mix) {
     const Base64Symbols symbols = SymbolsOfTable(table);
     return Direction{
-        4, 3,
+        4, 3, &kBase64DecodeSteps,
         [alphabet, mix](std::mt19937& random, unsigned char* out, std::size_t length) {
             tessora_test::FillRandomText(random, alphabet, mix, out, length);
         },
@@ -146,7 +268,7 @@ Direction Base64Decoding(const KernelSet& set, const char* alphabet, const Decod
 
 Direction Base32Encoding(const KernelSet& set) {
     return Direction{
-        5, 8, tessora_test::FillRandomBytes,
+        5, 8, &kBase32EncodeSteps, tessora_test::FillRandomBytes,
         [&set](const unsigned char* in, std::size_t length, unsigned char* out, std::size_t& produced) {
             const std::size_t consumed = set.base32Encode(in, length, reinterpret_cast<char*>(out));
             produced = consumed / 5 * 8;
@@ -160,7 +282,7 @@ Direction Base32Encoding(const KernelSet& set) {
 
 Direction Base32Decoding(const KernelSet& set, const TextMix& mix) {
     return Direction{
-        8, 5,
+        8, 5, &kBase32DecodeSteps,
         [mix](std::mt19937& random, unsigned char* out, std::size_t length) {
             tessora_test::FillRandomText(random, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", mix, out, length);
         },
@@ -196,6 +318,36 @@ TEST_P(KernelDifferential, Base32DecodeMatchesTheReference) {
     for (const TextMix& mix : kMixes) {
         SCOPED_TRACE(mix.name);
         ExpectMatchesReference(set().name, Base32Decoding(set(), mix), ++seed);
+    }
+}
+
+// The variants' seeds differ from those above, so that the long inputs are
+// not the short ones grown.
+TEST_P(KernelDifferential, Base64EncodeMatchesTheReferenceAtLongLengths) {
+    ExpectMatchesReferenceAtLongLengths(set().name, Base64Encoding(set(), kBase64Alphabet), 101);
+    ExpectMatchesReferenceAtLongLengths(set().name, Base64Encoding(set(), kBase64UrlAlphabet), 102);
+}
+
+TEST_P(KernelDifferential, Base64DecodeMatchesTheReferenceAtLongLengths) {
+    unsigned seed = 110;
+    for (const TextMix& mix : kMixes) {
+        SCOPED_TRACE(mix.name);
+        ExpectMatchesReferenceAtLongLengths(set().name, Base64Decoding(set(), kBase64Alphabet, Base64DecodeTable, mix),
+                                            ++seed);
+        ExpectMatchesReferenceAtLongLengths(
+            set().name, Base64Decoding(set(), kBase64UrlAlphabet, Base64UrlDecodeTable, mix), ++seed);
+    }
+}
+
+TEST_P(KernelDifferential, Base32EncodeMatchesTheReferenceAtLongLengths) {
+    ExpectMatchesReferenceAtLongLengths(set().name, Base32Encoding(set()), 120);
+}
+
+TEST_P(KernelDifferential, Base32DecodeMatchesTheReferenceAtLongLengths) {
+    unsigned seed = 130;
+    for (const TextMix& mix : kMixes) {
+        SCOPED_TRACE(mix.name);
+        ExpectMatchesReferenceAtLongLengths(set().name, Base32Decoding(set(), mix), ++seed);
     }
 }
 

@@ -28,6 +28,13 @@ add_test(NAME tessora_so_exports
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/linux/check_so_exports.sh
           $<TARGET_FILE:tessora> ${TESSORA_NM} ${TESSORA_READELF})
 
+# Full RELRO, a stack that is not executable, no W+X segment
+# (cmake/Hardening.cmake); the packages' stripped copies get the same check
+# (package/check_installed_package.sh).
+add_test(NAME tessora_so_hardening
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check_hardening.sh linux
+          $<TARGET_FILE:tessora> ${TESSORA_READELF})
+
 # --- Load and unload cycles, under valgrind ----------------------------------
 # Natively the cycles check results and that each unload really unmaps the
 # library; under memcheck, any memory error, and any block that an unload

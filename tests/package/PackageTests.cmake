@@ -58,7 +58,13 @@ else()
               $<IF:$<BOOL:${TESSORA_WINDOWS_X64}>,x86-64,i386>
               $<IF:$<BOOL:${TESSORA_MSVC_IMPORT_LIBRARY}>,${TESSORA_MSVC_IMPORT_LIBRARY},->
               ${TESSORA_OBJDUMP} ${CMAKE_COMMAND} ${CMAKE_C_COMPILER} ${CMAKE_CROSSCOMPILING_EMULATOR})
+    # The hardening check reads the unpacked DLL with the suite's llvm-readobj.
+    find_program(TESSORA_LLVM_READOBJ NAMES llvm-readobj llvm-readobj-14)
     set_tests_properties(tessora_package_release_zip PROPERTIES FIXTURES_REQUIRED tessora_packages)
+    if(TESSORA_LLVM_READOBJ)
+      set_tests_properties(tessora_package_release_zip PROPERTIES
+        ENVIRONMENT TESSORA_LLVM_READOBJ=${TESSORA_LLVM_READOBJ})
+    endif()
   else()
     set(TESSORA_PACKAGE_CHECK_ARGUMENTS
       ${PROJECT_SOURCE_DIR} ${CMAKE_INSTALL_LIBDIR} ${CMAKE_INSTALL_INCLUDEDIR}

@@ -11,6 +11,8 @@
 #     internal static library; the files copied from the source tree are
 #     copies of it;
 #   - with --prefix, the library is stripped: no .symtab, no .debug_*;
+#   - the library has full RELRO, a stack that is not executable and no
+#     writable and executable segment (tests/package/check_hardening.sh);
 #   - tests/package/consumer builds with find_package(Tessora) and with
 #     `pkg-config --cflags --libs tessora`, both of which find the prefix
 #     from where their files lie, resolves libtessora.so.1 from the prefix
@@ -106,6 +108,11 @@ if [ "$mode" = --prefix ]; then
         problem "readelf cannot read $library"
     fi
 fi
+
+# The mitigations the loader reads from the library's headers; strip
+# rewrites the file, so the shipped one is checked, not only the build's.
+bash "$(dirname "${BASH_SOURCE[0]}")/check_hardening.sh" linux "$prefix/$libdir/libtessora.so.$version" readelf ||
+    problem "libtessora.so.$version lacks the mitigations above"
 
 # --- The consumer, run from the prefix ------------------------------------------
 

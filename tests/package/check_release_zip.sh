@@ -13,7 +13,10 @@
 #     the source tree's, tessora.def is the module definition of this
 #     machine's DLL, and the import libraries are the build's;
 #   - Tessora.dll is a PE image for MACHINE, stripped (no .debug_* section,
-#     no symbol table) and without a link time in its header;
+#     no symbol table) and without a link time in its header, and carries
+#     every mitigation that tests/package/check_hardening.sh checks for
+#     (read with llvm-readobj: $TESSORA_LLVM_READOBJ, else the first of
+#     llvm-readobj and llvm-readobj-14 on the PATH);
 #   - tests/package/consumer, compiled with CC against the archive's header
 #     and each of its import libraries, runs beside the archive's
 #     Tessora.dll (through EMULATOR, when one is given) and gets the right
@@ -32,8 +35,8 @@ packages=$1 build=$2 work=$3 source=$4 version=$5 suffix=$6 machine=$7 msvc_lib=
 shift 11
 emulator=("$@")
 case $machine in
-    i386) expected_format=pei-i386 module_definition=interface/tessora.def ;;
-    x86-64) expected_format=pei-x86-64 module_definition=interface/tessora_x64.def ;;
+    i386) expected_format=pei-i386 module_definition=interface/tessora.def hardening_kind=win32 ;;
+    x86-64) expected_format=pei-x86-64 module_definition=interface/tessora_x64.def hardening_kind=win64 ;;
     *) echo "unknown machine '$machine'" >&2; exit 2 ;;
 esac
 zip_name=Tessora-$version-$suffix.zip
@@ -130,6 +133,18 @@ if [ -f "$dll" ]; then
     fi
     stamp=$(pe_timestamp "$dll") || problem "Tessora.dll has no PE header"
     [ "${stamp:-0}" = 0 ] || problem "the PE header of Tessora.dll holds a link time ($stamp)"
+    # The same check as the suite's on the built DLL, on the file users get:
+    # strip rewrites the whole image and must keep every flag and .reloc.
+    readobj=${TESSORA_LLVM_READOBJ:-$(command -v llvm-readobj || command -v llvm-readobj-14)}
+    if [ -z "$readobj" ]; then
+        problem "llvm-readobj is not installed (tools/install-dependencies.sh installs it), so the hardening of Tessora.dll is unchecked"
+    else
+        # The 32-bit check also disassembles the DLL, with the triplet's objdump.
+        hardening_tools=("$readobj")
+        [ "$hardening_kind" = win32 ] && hardening_tools+=("$objdump")
+        bash "$(dirname "${BASH_SOURCE[0]}")/check_hardening.sh" "$hardening_kind" "$dll" "${hardening_tools[@]}" ||
+            problem "Tessora.dll lacks the mitigations above"
+    fi
 fi
 
 # --- A program built against the archive alone ----------------------------------

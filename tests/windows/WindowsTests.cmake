@@ -189,3 +189,45 @@ endif()
 add_test(NAME tessora_wine_run_reruns_only_crashes_of_wine
   COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_wine_run.sh
           ${PROJECT_SOURCE_DIR}/tools/wine-run.sh)
+
+# --- Hardening of the built DLL -----------------------------------------------
+# The loader-read mitigations of cmake/Hardening.cmake, from the DLL's own
+# headers; the release zip's stripped copy gets the same check
+# (package/check_release_zip.sh). The 32-bit check also disassembles the DLL
+# to show that its NO_SEH bit is true.
+
+find_program(TESSORA_LLVM_READOBJ NAMES llvm-readobj llvm-readobj-14)
+if(TESSORA_LLVM_READOBJ)
+  if(TESSORA_WINDOWS_X64)
+    set(TESSORA_HARDENING_ARGUMENTS win64 $<TARGET_FILE:tessora> ${TESSORA_LLVM_READOBJ})
+  else()
+    set(TESSORA_HARDENING_ARGUMENTS win32 $<TARGET_FILE:tessora> ${TESSORA_LLVM_READOBJ} ${TESSORA_OBJDUMP})
+  endif()
+  add_test(NAME tessora_dll_hardening
+    COMMAND ${TESSORA_BASH} ${PROJECT_SOURCE_DIR}/tests/package/check_hardening.sh ${TESSORA_HARDENING_ARGUMENTS})
+else()
+  add_test(NAME tessora_dll_hardening
+    COMMAND ${CMAKE_COMMAND} -E echo "Skipped: llvm-readobj is not installed (tools/install-dependencies.sh installs it)")
+  set_tests_properties(tessora_dll_hardening PROPERTIES SKIP_REGULAR_EXPRESSION "Skipped: ")
+endif()
+
+# --- Randomised runs: kernels against the reference loops, exports against the model
+# Neither the fuzzers nor the sanitizer suites run Windows code, so these two
+# do, for a bounded time each: TESSORA_RANDOM_SECONDS (45 s by default; the
+# programs stop when it is spent, it is no timing check), a seed from the
+# clock that each prints, TESSORA_RANDOM_SEED and TESSORA_RANDOM_ITERATION to
+# replay a failure (windows/random_run.h). Started first by their cost, so
+# that they run beside the shorter tests instead of after them.
+
+tessora_add_test(tessora_random_kernel_tests
+  SOURCES windows/random_kernels_test.cpp windows/random_run.cpp support/bit_string_model.cpp
+  LIBRARIES tessora_internal)
+
+tessora_add_test(tessora_random_entry_point_tests
+  SOURCES windows/random_entry_points_test.cpp windows/random_run.cpp support/bit_string_model.cpp
+          support/shipped_library.cpp)
+add_dependencies(tessora_random_entry_point_tests tessora)
+
+set_tests_properties(tessora_random_kernel_tests tessora_random_entry_point_tests PROPERTIES
+  TIMEOUT 300
+  COST 1000)
