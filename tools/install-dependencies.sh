@@ -38,6 +38,11 @@ dpkg --add-architecture i386
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
 # Google Benchmark's sources for the Windows benchmarks, into the checkout's
-# build/third_party/, without touching the system's apt configuration.
-"$(dirname "$0")/fetch-benchmark-sources.sh"
+# build/third_party/, without touching the system's apt configuration. Only
+# tools/bench.sh --windows needs them, so a failed download leaves the build
+# and the tests installable.
+if ! "$(dirname "$0")/fetch-benchmark-sources.sh"; then
+    echo "warning: no sources of Google Benchmark; tools/bench.sh --windows needs them" \
+        "(run tools/fetch-benchmark-sources.sh later)" >&2
+fi
 echo "dependencies installed"
