@@ -21,40 +21,13 @@
 #include <string>
 
 #include "fault_injection/fault_injection.h"
+#include "huge/huge_blocks.h"
 #include "support/shipped_library.h"
 
 namespace tessora_test {
 namespace {
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
-constexpr std::size_t kNoDifference = static_cast<std::size_t>(-1);
-
-// Committed pages straight from the system, so that releasing them gives the
-// address space back at once, whatever the C heap keeps for itself.
-class BigBlock {
-public:
-    BigBlock() = default;
-    explicit BigBlock(std::size_t size) { Allocate(size); }
-    ~BigBlock() { Release(); }
-    BigBlock(const BigBlock&) = delete;
-    BigBlock& operator=(const BigBlock&) = delete;
-
-    bool Allocate(std::size_t size) {
-        Release();
-        data_ = static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        return data_ != nullptr;
-    }
-    void Release() {
-        if (data_ != nullptr) VirtualFree(data_, 0, MEM_RELEASE);
-        data_ = nullptr;
-    }
-    bool allocated() const { return data_ != nullptr; }
-    unsigned char* bytes() const { return data_; }
-    const char* chars() const { return reinterpret_cast<const char*>(data_); }
-
-private:
-    unsigned char* data_ = nullptr;
-};
 
 std::string Where(const void* address) {
     char text[48];
@@ -106,36 +79,7 @@ std::size_t FirstDifferenceFromPattern(const char* text, std::size_t count) {
     return bytes[count] == 0 ? kNoDifference : count;
 }
 
-const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char kBase32Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-
-// The position of the first character of `text` that is not the padded
-// Base64 of `bytes` (terminating zero included), or kNoDifference.
-std::size_t FirstDifferenceFromBase64(const unsigned char* bytes, std::size_t count, const char* text) {
-    std::size_t at = 0;
-    std::size_t i = 0;
-    for (; i + 3 <= count; i += 3, at += 4) {
-        const std::uint32_t group = std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-        const char expected[4] = {kBase64Alphabet[group >> 18], kBase64Alphabet[(group >> 12) & 63],
-                                  kBase64Alphabet[(group >> 6) & 63], kBase64Alphabet[group & 63]};
-        // Character by character, so that a text shorter than expected is
-        // never read past its terminating zero.
-        for (std::size_t k = 0; k < 4; ++k) {
-            if (text[at + k] != expected[k]) return at + k;
-        }
-    }
-    if (i < count) {
-        const bool two = count - i == 2;
-        const std::uint32_t group = std::uint32_t(bytes[i]) << 16 | (two ? std::uint32_t(bytes[i + 1]) << 8 : 0);
-        const char expected[4] = {kBase64Alphabet[group >> 18], kBase64Alphabet[(group >> 12) & 63],
-                                  two ? kBase64Alphabet[(group >> 6) & 63] : '=', '='};
-        for (std::size_t k = 0; k < 4; ++k) {
-            if (text[at + k] != expected[k]) return at + k;
-        }
-        at += 4;
-    }
-    return text[at] == '\0' ? kNoDifference : at;
-}
 
 // The same for padded Base32.
 std::size_t FirstDifferenceFromBase32(const unsigned char* bytes, std::size_t count, const char* text) {

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "fault_injection/fault_injection.h"
+#include "huge/huge_blocks.h"
 #include "support/shipped_library.h"
 
 static_assert(sizeof(void*) == 8, "the test for arguments past 4 GiB is for the x64 DLL");
@@ -32,32 +33,10 @@ namespace {
 constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
 constexpr std::uint64_t kGiB = std::uint64_t(1) << 30;
 constexpr std::size_t kFourGiB = std::size_t(1) << 32;
-constexpr std::size_t kNoDifference = static_cast<std::size_t>(-1);
 
 // Wine, GoogleTest, page tables and what else the system needs while the
 // blocks are held.
 constexpr std::uint64_t kHeadroom = 3 * kGiB / 2;
-
-// Committed pages straight from the system, released at once and in full.
-class BigBlock {
-public:
-    BigBlock() = default;
-    explicit BigBlock(std::size_t size) {
-        data_ = static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    }
-    ~BigBlock() {
-        if (data_ != nullptr) VirtualFree(data_, 0, MEM_RELEASE);
-    }
-    BigBlock(const BigBlock&) = delete;
-    BigBlock& operator=(const BigBlock&) = delete;
-
-    bool allocated() const { return data_ != nullptr; }
-    unsigned char* bytes() const { return data_; }
-    char* chars() const { return reinterpret_cast<char*>(data_); }
-
-private:
-    unsigned char* data_ = nullptr;
-};
 
 struct FreeMemory {
     std::uint64_t physical = 0;
@@ -130,36 +109,7 @@ void FillWithPattern(unsigned char* bytes, std::size_t count) {
     bytes[count] = 0;
 }
 
-const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char kBase32Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-
-// The position of the first character of `text` that is not the padded
-// Base64 of `bytes` (terminating zero included), or kNoDifference.
-std::size_t FirstDifferenceFromBase64(const unsigned char* bytes, std::size_t count, const char* text) {
-    std::size_t at = 0;
-    std::size_t i = 0;
-    for (; i + 3 <= count; i += 3, at += 4) {
-        const std::uint32_t group = std::uint32_t(bytes[i]) << 16 | std::uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-        const char expected[4] = {kBase64Alphabet[group >> 18], kBase64Alphabet[(group >> 12) & 63],
-                                  kBase64Alphabet[(group >> 6) & 63], kBase64Alphabet[group & 63]};
-        // Character by character, so that a text shorter than expected is
-        // never read past its terminating zero.
-        for (std::size_t k = 0; k < 4; ++k) {
-            if (text[at + k] != expected[k]) return at + k;
-        }
-    }
-    if (i < count) {
-        const bool two = count - i == 2;
-        const std::uint32_t group = std::uint32_t(bytes[i]) << 16 | (two ? std::uint32_t(bytes[i + 1]) << 8 : 0);
-        const char expected[4] = {kBase64Alphabet[group >> 18], kBase64Alphabet[(group >> 12) & 63],
-                                  two ? kBase64Alphabet[(group >> 6) & 63] : '=', '='};
-        for (std::size_t k = 0; k < 4; ++k) {
-            if (text[at + k] != expected[k]) return at + k;
-        }
-        at += 4;
-    }
-    return text[at] == '\0' ? kNoDifference : at;
-}
 
 // The Base32 argument: whole groups, and three bytes more as five symbols
 // and "===", so that the decoder also has padding to suppress bytes at the

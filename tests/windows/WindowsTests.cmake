@@ -133,12 +133,12 @@ set_tests_properties(tessora_lifecycle_tests_with_libgcc_loaded PROPERTIES
 
 if(TESSORA_WINDOWS_X64)
   tessora_add_test(tessora_huge_input_tests
-    SOURCES huge/huge_input_x64_test.cpp support/shipped_library.cpp
+    SOURCES huge/huge_input_x64_test.cpp huge/huge_blocks.cpp support/shipped_library.cpp
             windows/iat_heap_hooks.cpp fault_injection/allocation_counter.cpp windows/catch_structured_exception.cpp)
   set_tests_properties(tessora_huge_input_tests PROPERTIES RUN_SERIAL ON)
 else()
   tessora_add_test(tessora_huge_input_tests
-    SOURCES huge/huge_input_test.cpp support/shipped_library.cpp
+    SOURCES huge/huge_input_test.cpp huge/huge_blocks.cpp support/shipped_library.cpp
             windows/iat_heap_hooks.cpp fault_injection/allocation_counter.cpp windows/catch_structured_exception.cpp)
   target_link_options(tessora_huge_input_tests PRIVATE -Wl,--large-address-aware)
 endif()
