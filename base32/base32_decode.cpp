@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "base32/base32_dispatch.h"
 #include "base32/base32_reference.h"
 #include "common/conversions.h"
-#include "common/kernel_dispatch.h"
 
 namespace tessora {
 
@@ -18,7 +18,8 @@ Text Base32Decode(const ByteSequence& text) noexcept {
     if (!output.IsValid() || capacity == 0) return output;
 
     std::size_t written = 0;
-    const std::size_t consumed = ActiveKernelSet().base32Decode(text.data(), text.size(), output.data(), &written);
+    const Base32Kernels& kernels = Base32KernelsFor(ActiveKernelSet());
+    const std::size_t consumed = kernels.decode(text.data(), text.size(), output.data(), &written, kBase32Symbols);
     written += Base32DecodeReference(text.data() + consumed, text.size() - consumed, output.data() + written);
     output.Shorten(written);
     return output;

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "base32/base32_dispatch.h"
 #include "base32/base32_reference.h"
 #include "common/conversions.h"
-#include "common/kernel_dispatch.h"
 
 namespace tessora {
 
@@ -25,7 +25,8 @@ Text Base32Encode(const ByteSequence& bytes, bool omitPadding) noexcept {
     Text output = Text::WithLength(length);
     if (!output.IsValid() || bytes.empty()) return output;
 
-    const std::size_t consumed = ActiveKernelSet().base32Encode(bytes.data(), bytes.size(), output.data());
+    const Base32Kernels& kernels = Base32KernelsFor(ActiveKernelSet());
+    const std::size_t consumed = kernels.encode(bytes.data(), bytes.size(), output.data(), kBase32Symbols);
     Base32EncodeReference(bytes.data() + consumed, bytes.size() - consumed, output.data() + consumed / 5 * 8, omitPadding);
     return output;
 }

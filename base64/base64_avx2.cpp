@@ -1,7 +1,8 @@
 // AVX2 Base64 kernels: 24 bytes become 32 characters per step, and 32
 // characters become 24 bytes. Built with -mavx2 and called only where the
-// processor has it, so everything here stays in this file; inputs too short
-// for one step go to the SSSE3 kernels, which every AVX2 processor can run.
+// processor has it, so everything here has internal linkage (see
+// common/bulk_kernels.h); inputs too short for one step go to the SSSE3
+// kernels, which every AVX2 processor can run.
 #include <immintrin.h>
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "base64/base64_kernels.h"
+#include "base64/base64_vector_decode.h"
 
 namespace tessora {
 
@@ -26,7 +28,7 @@ struct EncodeConstants {
     __m256i secondAndFourthShift;
     __m256i fiftyOne;
     __m256i twentyFive;
-    __m256i offsets;  // added to a symbol value, indexed by its range
+    __m256i offsets;  // added to a symbol value, indexed by its range (Base64VectorTables)
 };
 
 // Hides a constant from the optimiser. Clang turns a multiply by powers of
@@ -37,10 +39,6 @@ inline __m256i Opaque(__m256i value) {
 }
 
 EncodeConstants MakeEncodeConstants(const Base64Symbols& symbols) {
-    // Range 0 holds "A".."Z", 1 "a".."z", 2..11 "0".."9", 12 and 13 the two
-    // specials; the offset takes a value of the range to its character.
-    const char toSpecial62 = static_cast<char>(static_cast<unsigned char>(symbols.value62) - 62u);
-    const char toSpecial63 = static_cast<char>(static_cast<unsigned char>(symbols.value63) - 63u);
     return EncodeConstants{
         _mm256_broadcastsi128_si256(_mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10)),
         _mm256_setr_epi8(5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14, 1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7,
@@ -52,9 +50,7 @@ EncodeConstants MakeEncodeConstants(const Base64Symbols& symbols) {
         Opaque(_mm256_set1_epi32(0x01000010)),
         _mm256_set1_epi8(51),
         _mm256_set1_epi8(25),
-        _mm256_broadcastsi128_si256(_mm_setr_epi8('A', 'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-                                                  '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, toSpecial62,
-                                                  toSpecial63, 0, 0))};
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(symbols.vector.encodeOffsets)))};
 }
 
 // The shuffle cannot cross the 128-bit halves, so each half gets its own 12
@@ -104,137 +100,78 @@ inline void Store(char* out, __m256i characters) {
 
 // ---------------------------------------------------------------- decoding
 
-// A character's high nibble picks the offset that takes it to its value;
-// whether it is a symbol at all is told by class bits, one lookup by each
-// nibble, which share a bit only for a symbol. The 63rd character is moved
-// to row 0, which holds no symbol, so that it gets an offset of its own; the
-// 62nd must have a row without letters or digits, 1 or 2, to itself. "="
-// alone gets the sign bit, so that the classes also tell where it is.
-struct DecodeConstants {
-    __m256i lowClasses;   // by low nibble
-    __m256i highClasses;  // by high nibble
-    __m256i offsets;      // by row: the high nibble, or 0 for the 63rd character
-    __m256i special63;
-    __m256i lowNibble;
-    __m256i pairWeights;   // first and third values times 64
-    __m256i groupWeights;  // first pair times 4096
-    __m256i packBytes;     // the three bytes of each lane, first byte first
-    bool usable;
+// The SSSE3 decoder's lookups (see base64_ssse3.cpp), in each 128-bit half.
+struct DecodeLanes {
+    using Vector = __m256i;
+    static constexpr std::size_t kCharacters = 32;
+
+    struct Constants {
+        __m256i lowClasses;
+        __m256i highClasses;
+        __m256i offsets;
+        __m256i special63;
+        __m256i lowNibble;
+        __m256i pairWeights;
+        __m256i groupWeights;
+        __m256i packBytes;
+    };
+
+    static __m256i Broadcast(const unsigned char (&table)[16]) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+    }
+
+    static Constants MakeConstants(const Base64Symbols& symbols) {
+        return Constants{
+            Broadcast(symbols.vector.decodeLowClasses),
+            Broadcast(symbols.vector.decodeHighClasses),
+            Broadcast(symbols.vector.decodeOffsets),
+            _mm256_set1_epi8(symbols.value63),
+            _mm256_set1_epi8(0x0F),
+            _mm256_set1_epi32(0x01400140),
+            _mm256_set1_epi32(0x00011000),
+            _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1))};
+    }
+
+    static __m256i Load(const unsigned char* in) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)); }
+
+    static __m256i Values(__m256i characters, const Constants& k, __m256i& classes) {
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(characters, 4), k.lowNibble);
+        const __m256i row = _mm256_andnot_si256(_mm256_cmpeq_epi8(characters, k.special63), high);
+        const __m256i shifted = _mm256_add_epi8(characters, _mm256_shuffle_epi8(k.offsets, row));
+        classes = _mm256_and_si256(_mm256_shuffle_epi8(k.lowClasses, characters),
+                                   _mm256_shuffle_epi8(k.highClasses, high));
+        return _mm256_sign_epi8(shifted, classes);
+    }
+
+    static bool HasPadding(__m256i classes) { return _mm256_movemask_epi8(classes) != 0; }
+
+    static bool EitherHasPadding(__m256i classesA, __m256i classesB) {
+        return _mm256_movemask_epi8(_mm256_or_si256(classesA, classesB)) != 0;
+    }
+
+    // 24 bytes: the low 12 bytes of each 128-bit half.
+    static __m256i Pack(__m256i values, const Constants& k) {
+        const __m256i pairs = _mm256_maddubs_epi16(values, k.pairWeights);
+        const __m256i groups = _mm256_madd_epi16(pairs, k.groupWeights);
+        return _mm256_shuffle_epi8(groups, k.packBytes);
+    }
+
+    static void StoreWithScratch(char* out, __m256i bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(bytes, 1));
+    }
+
+    static void StoreExact(char* out, __m256i bytes) {
+        StoreTwelve(out, _mm256_castsi256_si128(bytes));
+        StoreTwelve(out + 12, _mm256_extracti128_si256(bytes, 1));
+    }
+
+    static void StoreTwelve(char* out, __m128i bytes) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+        const std::uint32_t last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 8)));
+        std::memcpy(out + 8, &last, 4);
+    }
 };
-
-// Sets `bits` in the entry of `table` at `position` (0..15).
-inline __m128i WithBits(__m128i table, unsigned position, unsigned bits) {
-    const __m128i positions = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i here = _mm_cmpeq_epi8(positions, _mm_set1_epi8(static_cast<char>(position)));
-    return _mm_or_si128(table, _mm_and_si128(here, _mm_set1_epi8(static_cast<char>(bits))));
-}
-
-DecodeConstants MakeDecodeConstants(const Base64Symbols& symbols) {
-    // Classes: 1 for "0".."9" (high nibble 3, low 0..9), 2 for "A".."O" and
-    // "a".."o" (4 and 6, low 1..15), 4 for "P".."Z" and "p".."z" (5 and 7,
-    // low 0..10); 8 for the 62nd character and 16 for the 63rd, in their
-    // rows; 0x80 for "=" (3, 13). Built in registers, as a few patched
-    // constants, because short inputs pay for this on every call.
-    __m128i lowClasses = _mm_setr_epi8(1 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4,
-                                       1 | 2 | 4, 1 | 2 | 4, 1 | 2 | 4, 2 | 4, 2, 2, static_cast<char>(0x80 | 2), 2, 2);
-    __m128i highClasses = _mm_setr_epi8(0, 0, 0, static_cast<char>(0x80 | 1), 2, 4, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0);
-    __m128i offsets = _mm_setr_epi8(0, 0, 0, 52 - '0', -'A', -'A', 26 - 'a', 26 - 'a', 0, 0, 0, 0, 0, 0, 0, 0);
-    const unsigned value62 = static_cast<unsigned char>(symbols.value62);
-    const unsigned value63 = static_cast<unsigned char>(symbols.value63);
-    const unsigned row62 = value62 >> 4;
-    const unsigned row63 = value63 >> 4;
-    const bool letterOrDigit63 = (value63 >= '0' && value63 <= '9') || (value63 >= 'A' && value63 <= 'Z') ||
-                                 (value63 >= 'a' && value63 <= 'z');
-    const bool usable = (row62 == 1 || row62 == 2) && value63 < 0x80 && !letterOrDigit63 && value62 != value63;
-    if (usable) {
-        lowClasses = WithBits(WithBits(lowClasses, value62 & 0x0F, 8), value63 & 0x0F, 16);
-        highClasses = WithBits(WithBits(highClasses, row62, 8), row63, 16);
-        // Rows 0, 1 and 2 hold no offset yet.
-        offsets = WithBits(WithBits(offsets, row62, (62 - value62) & 0xFF), 0, (63 - value63) & 0xFF);
-    }
-    return DecodeConstants{
-        _mm256_broadcastsi128_si256(lowClasses),
-        _mm256_broadcastsi128_si256(highClasses),
-        _mm256_broadcastsi128_si256(offsets),
-        _mm256_set1_epi8(symbols.value63),
-        _mm256_set1_epi8(0x0F),
-        _mm256_set1_epi32(0x01400140),
-        _mm256_set1_epi32(0x00011000),
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)),
-        usable};
-}
-
-// 32 characters to their symbol values, 0 for a character outside the
-// alphabet; `classes` has its sign bit set exactly where "=" stands.
-inline __m256i DecodeValues(__m256i characters, const DecodeConstants& constants, __m256i& classes) {
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(characters, 4), constants.lowNibble);
-    const __m256i row = _mm256_andnot_si256(_mm256_cmpeq_epi8(characters, constants.special63), high);
-    const __m256i shifted = _mm256_add_epi8(characters, _mm256_shuffle_epi8(constants.offsets, row));
-    // The low lookup takes the character itself, so that from 0x80 on it
-    // yields no class.
-    classes = _mm256_and_si256(_mm256_shuffle_epi8(constants.lowClasses, characters),
-                               _mm256_shuffle_epi8(constants.highClasses, high));
-    // The value where the classes meet (a positive byte unless "=", whose
-    // block never gets here), 0 elsewhere.
-    return _mm256_sign_epi8(shifted, classes);
-}
-
-// Four 6-bit values per 32-bit lane to 24 bits, then to three bytes: 24
-// bytes in the low 12 bytes of each 128-bit half.
-inline __m256i PackValues(__m256i values, const DecodeConstants& constants) {
-    const __m256i pairs = _mm256_maddubs_epi16(values, constants.pairWeights);
-    const __m256i groups = _mm256_madd_epi16(pairs, constants.groupWeights);
-    return _mm256_shuffle_epi8(groups, constants.packBytes);
-}
-
-inline __m256i Load(const unsigned char* in) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)); }
-
-// Writes 28 bytes, the last four of them scratch.
-inline void StoreHalves(char* out, __m256i bytes) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 12), _mm256_extracti128_si256(bytes, 1));
-}
-
-// Writes exactly 24 bytes.
-inline void StoreTwentyFour(char* out, __m256i bytes) {
-    const __m128i low = _mm256_castsi256_si128(bytes);
-    const __m128i high = _mm256_extracti128_si256(bytes, 1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
-    const std::uint32_t lowTail = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(low, 8)));
-    std::memcpy(out + 8, &lowTail, 4);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), high);
-    const std::uint32_t highTail = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(high, 8)));
-    std::memcpy(out + 20, &highTail, 4);
-}
-
-// Decodes pairs of blocks until a pair holds "=", fewer than 64 characters
-// are left or the scratch bytes of the stores would no longer fit. Out of
-// line, because a call in the same loop (the scalar kernel, for blocks with
-// "=") makes compilers keep the constants on the stack and reload them for
-// every block.
-[[gnu::noinline]] void DecodeRun(const unsigned char* in, std::size_t length, char* out, std::size_t room,
-                                 std::size_t& doneSoFar, std::size_t& producedSoFar,
-                                 const DecodeConstants& constantsIn) {
-    // A copy of its own, which the stores through `out` cannot alias.
-    const DecodeConstants constants = constantsIn;
-    std::size_t done = doneSoFar;
-    std::size_t produced = producedSoFar;
-    while (length - done >= 64 && room - produced >= 52) {
-        const __m256i a = Load(in + done);
-        const __m256i b = Load(in + done + 32);
-        __m256i classesA;
-        __m256i classesB;
-        const __m256i valuesA = DecodeValues(a, constants, classesA);
-        const __m256i valuesB = DecodeValues(b, constants, classesB);
-        if (_mm256_movemask_epi8(_mm256_or_si256(classesA, classesB)) != 0) break;
-        StoreHalves(out + produced, PackValues(valuesA, constants));
-        StoreHalves(out + produced + 24, PackValues(valuesB, constants));
-        done += 64;
-        produced += 48;
-    }
-    doneSoFar = done;
-    producedSoFar = produced;
-}
 
 }  // namespace
 
@@ -277,66 +214,8 @@ std::size_t Base64EncodeAvx2(const unsigned char* in, std::size_t length, char* 
 std::size_t Base64DecodeAvx2(const unsigned char* in, std::size_t length, char* out, std::size_t* written,
                              const Base64Symbols& symbols) {
     // Too short for one block; the SSSE3 kernel sets up for less.
-    if (length < 32) return Base64DecodeSsse3(in, length, out, written, symbols);
-    const DecodeConstants constants = MakeDecodeConstants(symbols);
-    // Specials that the lookups cannot place, which neither of the
-    // library's alphabets has: the scalar kernel serves any table.
-    if (!constants.usable) return Base64DecodeScalar(in, length, out, written, symbols);
-    const std::size_t room = length / 4 * 3;
-    std::size_t done = 0;
-    std::size_t produced = 0;
-    // A block with "=" goes to the scalar kernel, which knows which bytes it
-    // suppresses; the output closes up behind it.
-    const auto decodeOne = [&](__m256i characters) {
-        __m256i classes;
-        const __m256i values = DecodeValues(characters, constants, classes);
-        if (_mm256_movemask_epi8(classes) != 0) {
-            std::size_t scalarBytes = 0;
-            Base64DecodeScalar(in + done, 32, out + produced, &scalarBytes, symbols);
-            produced += scalarBytes;
-        } else if (room - produced >= 28) {
-            StoreHalves(out + produced, PackValues(values, constants));
-            produced += 24;
-        } else {
-            StoreTwentyFour(out + produced, PackValues(values, constants));
-            produced += 24;
-        }
-        done += 32;
-    };
-    // Two blocks at a time while the scratch bytes of their stores fit; a
-    // pair with "=" goes block by block.
-    while (length - done >= 64 && room - produced >= 52) {
-        DecodeRun(in, length, out, room, done, produced, constants);
-        if (length - done < 64 || room - produced < 52) break;
-        decodeOne(Load(in + done));
-        decodeOne(Load(in + done));
-    }
-    while (length - done >= 32) decodeOne(Load(in + done));
-    // The last one to seven groups: one more block that ends with them and
-    // starts among groups already decoded. Without "=" in it, those groups
-    // wrote three bytes each just before `produced`, which it writes again
-    // unchanged; with "=", the scalar kernel takes the new groups alone.
-    const std::size_t end = done + (length - done) / 4 * 4;
-    if (end != done) {
-        const std::size_t through = produced + (end - done) / 4 * 3;
-        __m256i classes;
-        const __m256i values = DecodeValues(Load(in + end - 32), constants, classes);
-        if (_mm256_movemask_epi8(classes) != 0) {
-            std::size_t scalarBytes = 0;
-            Base64DecodeScalar(in + done, end - done, out + produced, &scalarBytes, symbols);
-            produced += scalarBytes;
-        } else {
-            if (room - through >= 4) {
-                StoreHalves(out + through - 24, PackValues(values, constants));
-            } else {
-                StoreTwentyFour(out + through - 24, PackValues(values, constants));
-            }
-            produced = through;
-        }
-        done = end;
-    }
-    *written += produced;
-    return done;
+    if (length < DecodeLanes::kCharacters) return Base64DecodeSsse3(in, length, out, written, symbols);
+    return DecodeBlocks<DecodeLanes>(in, length, out, written, symbols);
 }
 
 }  // namespace tessora

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-#include "base64/base64_symbols.h"
+#include "base64/base64_dispatch.h"
 #include "base64/base64_reference.h"
+#include "base64/base64_symbols.h"
 #include "common/conversions.h"
 
 namespace tessora {
@@ -19,8 +20,8 @@ Text Base64DecodeWith(const ByteSequence& text, const DecodeTable& table) noexce
 
     const Base64Symbols symbols = SymbolsOfTable(table);
     std::size_t written = 0;
-    const std::size_t consumed =
-        DecodeKernelFor(symbols)(text.data(), text.size(), output.data(), &written, symbols);
+    const Base64Kernels& kernels = Base64KernelsFor(ActiveKernelSet(), symbols);
+    const std::size_t consumed = kernels.decode(text.data(), text.size(), output.data(), &written, symbols);
     written += Base64DecodeReference(text.data() + consumed, text.size() - consumed, output.data() + written, table);
     output.Shorten(written);
     return output;

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-#include "base64/base64_symbols.h"
+#include "base64/base64_dispatch.h"
 #include "base64/base64_reference.h"
+#include "base64/base64_symbols.h"
 #include "common/conversions.h"
 
 namespace tessora {
@@ -25,7 +26,8 @@ Text Base64EncodeWith(const ByteSequence& bytes, const char* alphabet, bool pad)
     if (!output.IsValid() || bytes.empty()) return output;
 
     const Base64Symbols symbols = SymbolsOfAlphabet(alphabet);
-    const std::size_t consumed = EncodeKernelFor(symbols)(bytes.data(), bytes.size(), output.data(), symbols);
+    const Base64Kernels& kernels = Base64KernelsFor(ActiveKernelSet(), symbols);
+    const std::size_t consumed = kernels.encode(bytes.data(), bytes.size(), output.data(), symbols);
     Base64EncodeReference(bytes.data() + consumed, bytes.size() - consumed, output.data() + consumed / 3 * 4, alphabet, pad);
     return output;
 }

@@ -1,19 +1,35 @@
-// Bulk Base64 kernels. A kernel converts whole groups from the start of its
-// input and returns how much it consumed; the codec finishes the rest with
-// the reference loop, which starts from an empty accumulator at any group
-// boundary and so continues exactly where the kernel stopped.
-//
-// This header is included by files compiled with ISA flags: it must stay
-// free of inline functions and templates, so that no code built for AVX2 can
-// be picked by the linker for a caller on an older CPU.
+// The Base64 bulk kernels: 3 bytes to 4 characters a group. The contract
+// every kernel keeps, and what this header may hold, are in
+// common/bulk_kernels.h.
 #ifndef TESSORA_BASE64_BASE64_KERNELS_H
 #define TESSORA_BASE64_BASE64_KERNELS_H
 
 #include <cstddef>
 
+#include "common/bulk_kernels.h"
+
 namespace tessora {
 
 struct DecodeTable;
+
+// The vector kernels' lookups for one alphabet, worked out once per alphabet
+// (the library's two at compile time) rather than on every call.
+struct Base64VectorTables {
+    // Indexed by a value's range: 0 for 0..25, 1 for 26..51, 2..11 for the
+    // digits, 12 and 13 for the two specials; adding the entry to the value
+    // gives its character.
+    unsigned char encodeOffsets[16];
+    // The class bits of a character by its low and by its high nibble; a
+    // symbol's two share a bit, and "=" has the sign bit in both.
+    unsigned char decodeLowClasses[16];
+    unsigned char decodeHighClasses[16];
+    // Added to a character by its row (its high nibble, or row 0 for the
+    // 63rd character) to give its value.
+    unsigned char decodeOffsets[16];
+    // False when the lookups cannot place the two specials; the vector
+    // decoders then hand the whole input to the scalar kernel.
+    bool decodable;
+};
 
 // What a kernel knows of the alphabet it works with.
 struct Base64Symbols {
@@ -24,19 +40,10 @@ struct Base64Symbols {
     // The first 62 characters are "A-Za-z0-9" and the table is exactly the
     // inverse of the alphabet. Only then may a vector kernel be used.
     bool standardLetters;
+    Base64VectorTables vector;  // meaningful only with standardLetters
 };
 
-// Encodes whole 3-byte groups; returns the bytes consumed (a multiple of 3),
-// having written 4 characters for each group. Writes only within the first
-// length / 3 * 4 characters of `out`.
-using Base64EncodeKernel = std::size_t (*)(const unsigned char* in, std::size_t length, char* out,
-                                           const Base64Symbols& symbols);
-
-// Decodes whole 4-character groups; returns the characters consumed (a
-// multiple of 4) and adds the bytes written to *written. Writes only within
-// the first length / 4 * 3 bytes of `out`.
-using Base64DecodeKernel = std::size_t (*)(const unsigned char* in, std::size_t length, char* out,
-                                           std::size_t* written, const Base64Symbols& symbols);
+using Base64Kernels = BulkKernels<Base64Symbols>;
 
 // Consume nothing: the codec runs its reference loop over the whole input.
 std::size_t Base64EncodeNone(const unsigned char* in, std::size_t length, char* out, const Base64Symbols& symbols);

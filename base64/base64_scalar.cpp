@@ -12,13 +12,6 @@ namespace tessora {
 
 namespace {
 
-// A table entry as the decoders use it: the symbol, or 0 where the table
-// holds none (its entry is -1), without a branch.
-std::uint32_t ValueOrZero(const std::int32_t* symbolOf, unsigned char character) noexcept {
-    const std::int32_t symbol = symbolOf[character];
-    return static_cast<std::uint32_t>(symbol) & ~static_cast<std::uint32_t>(symbol >> 31);
-}
-
 // The codec has already compared the alphabet or table with the library's
 // own; the two characters after "A-Za-z0-9" tell which one it is.
 bool Is(const Base64Symbols& symbols, char value62, char value63) noexcept {
@@ -42,9 +35,9 @@ std::uint32_t GroupBits(const Base64PlacedSymbols& placed, const unsigned char* 
     return placed.placed[0][in[0]] | placed.placed[1][in[1]] | placed.placed[2][in[2]] | placed.placed[3][in[3]];
 }
 
-std::uint32_t GroupBits(const std::int32_t* symbolOf, const unsigned char* in) noexcept {
-    return (ValueOrZero(symbolOf, in[0]) << 18) | (ValueOrZero(symbolOf, in[1]) << 12) |
-           (ValueOrZero(symbolOf, in[2]) << 6) | ValueOrZero(symbolOf, in[3]);
+std::uint32_t GroupBits(const DecodeTable& table, const unsigned char* in) noexcept {
+    return (SymbolValueOrZero(table, in[0]) << 18) | (SymbolValueOrZero(table, in[1]) << 12) |
+           (SymbolValueOrZero(table, in[2]) << 6) | SymbolValueOrZero(table, in[3]);
 }
 
 std::uint32_t BytesOfGroup(const unsigned char* in) noexcept {
@@ -106,7 +99,7 @@ std::size_t Base64DecodeScalar(const unsigned char* in, std::size_t length, char
     if (const Base64PlacedSymbols* placed = PlacedSymbolsFor(symbols)) {
         *written += DecodeGroups(*placed, in, groups, out);
     } else {
-        *written += DecodeGroups(symbols.table->symbolOf, in, groups, out);
+        *written += DecodeGroups(*symbols.table, in, groups, out);
     }
     return groups * 4;
 }

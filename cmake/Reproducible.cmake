@@ -5,9 +5,11 @@
 # Paths in debug information and in __FILE__ are written relative to the
 # source tree. The build tree is mapped second, since it may lie inside the
 # source tree and GCC takes the last matching map (clang the longest).
-target_compile_options(tessora_objects PRIVATE
-  -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
-  -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+foreach(objects tessora_codec_objects tessora_interface_objects)
+  target_compile_options(${objects} PRIVATE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+endforeach()
 
 # ld writes the time of the link into the PE header unless told not to.
 if(WIN32)

@@ -29,15 +29,17 @@ constexpr DecodeTable DecodeTableFromAlphabet(const char (&alphabet)[N]) {
 }
 
 // The stored value, or kAbsent when the table does not hold the character.
-inline std::int32_t LookUpSymbol(const DecodeTable& table, unsigned char character) noexcept {
+constexpr std::int32_t LookUpSymbol(const DecodeTable& table, unsigned char character) noexcept {
     return table.symbolOf[character];
 }
 
 // What the decoders add for a character: its symbol value, or 0 for a
-// character the table does not hold ("=" included).
-inline std::uint32_t SymbolValueOrZero(const DecodeTable& table, unsigned char character) noexcept {
+// character the table does not hold ("=" included). Without a branch, since
+// the scalar kernels call it for every character: kAbsent is the only
+// negative entry, and its sign bit spread over the word masks it to 0.
+constexpr std::uint32_t SymbolValueOrZero(const DecodeTable& table, unsigned char character) noexcept {
     const std::int32_t value = LookUpSymbol(table, character);
-    return value == DecodeTable::kAbsent ? 0u : static_cast<std::uint32_t>(value);
+    return static_cast<std::uint32_t>(value) & ~static_cast<std::uint32_t>(value >> 31);
 }
 
 }  // namespace tessora

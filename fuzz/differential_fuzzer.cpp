@@ -26,11 +26,15 @@
 #include "base64/base64_reference.h"
 #include "base64/base64_symbols.h"
 #include "common/decode_table.h"
-#include "common/kernel_dispatch.h"
+#include "base32/base32_dispatch.h"
+#include "base64/base64_dispatch.h"
+#include "common/kernel_sets.h"
 #include "common/owned_array.h"
 #include "hex_dump.h"
 #include "support/bit_string_model.h"
+#include "support/exact_block.h"
 #include "support/owned_copies.h"
+#include "support/reference_outputs.h"
 
 namespace {
 
@@ -38,6 +42,11 @@ using tessora::Base64Symbols;
 using tessora::ByteSequence;
 using tessora::DecodeTable;
 using tessora::KernelSet;
+using tessora_test::Base32DecodedByReference;
+using tessora_test::Base32EncodedByReference;
+using tessora_test::Base64DecodedByReference;
+using tessora_test::Base64EncodedByReference;
+using tessora_test::ExactBlock;
 using tessora::Text;
 
 // Same letters and digits as the library's alphabets, other characters for
@@ -59,27 +68,6 @@ const Base64Alphabet kBase64Alphabets[] = {
     {"URL-safe", tessora::kBase64UrlAlphabet, &tessora::Base64UrlDecodeTable},
     {"\"*$\" specials", kOtherSpecials, &kOtherSpecialsTable},
     {"reversed", kReversed, &kReversedTable},
-};
-
-// A heap block of exactly `size` bytes, so that any access past its end is
-// an AddressSanitizer report rather than a silent read of the next byte.
-class ExactBlock {
-public:
-    explicit ExactBlock(std::size_t size) : data_(static_cast<unsigned char*>(std::malloc(size))) {
-        if (data_ == nullptr && size != 0) std::abort();
-    }
-    ~ExactBlock() { std::free(data_); }
-    ExactBlock(const ExactBlock&) = delete;
-    ExactBlock& operator=(const ExactBlock&) = delete;
-
-    unsigned char* bytes() { return data_; }
-    char* chars() { return reinterpret_cast<char*>(data_); }
-    std::string Prefix(std::size_t length) const {
-        return length == 0 ? std::string() : std::string(reinterpret_cast<const char*>(data_), length);
-    }
-
-private:
-    unsigned char* data_;
 };
 
 using tessora_fuzz::HexDump;
@@ -117,32 +105,6 @@ void ExpectKernelContract(const Case& c, std::size_t length, std::size_t consume
 // The kernels add to *written rather than store it; a count that does not
 // start at zero shows a kernel that overwrites it.
 constexpr std::size_t kWrittenBefore = 1000;
-
-std::string Base64EncodedByReference(const unsigned char* in, std::size_t length, const char* alphabet, bool pad) {
-    std::size_t outLength = 0;
-    if (!tessora::Base64EncodedLength(length, pad, outLength)) std::abort();
-    ExactBlock out(outLength);
-    tessora::Base64EncodeReference(in, length, out.chars(), alphabet, pad);
-    return out.Prefix(outLength);
-}
-
-std::string Base64DecodedByReference(const unsigned char* in, std::size_t length, const DecodeTable& table) {
-    ExactBlock out(length / 4 * 3 + length % 4 * 3 / 4);
-    return out.Prefix(tessora::Base64DecodeReference(in, length, out.chars(), table));
-}
-
-std::string Base32EncodedByReference(const unsigned char* in, std::size_t length, bool omitPadding) {
-    std::size_t outLength = 0;
-    if (!tessora::Base32EncodedLength(length, omitPadding, outLength)) std::abort();
-    ExactBlock out(outLength);
-    tessora::Base32EncodeReference(in, length, out.chars(), omitPadding);
-    return out.Prefix(outLength);
-}
-
-std::string Base32DecodedByReference(const unsigned char* in, std::size_t length) {
-    ExactBlock out(length / 8 * 5 + length % 8 * 5 / 8);
-    return out.Prefix(tessora::Base32DecodeReference(in, length, out.chars()));
-}
 
 constexpr std::size_t kAlphabetCount = sizeof kBase64Alphabets / sizeof kBase64Alphabets[0];
 
@@ -196,77 +158,80 @@ void CheckReferenceAgainstModel(const std::string& input, const Expected& expect
     ExpectModel("Base32 decode", "its table", input, tessora_model::Base32Decode(input), expected.base32Decoded);
 }
 
-void CheckBase64EncodeKernel(const Case& c, const KernelSet& set, const char* alphabet, bool pad,
+void CheckBase64EncodeKernel(const Case& c, KernelSet set, const char* alphabet, bool pad,
                              const unsigned char* in, const std::string& expected) {
     const std::size_t length = c.input.size();
     const Base64Symbols symbols = tessora::SymbolsOfAlphabet(alphabet);
     const std::size_t room = length / 3 * 4;
     ExactBlock bulk(room);
-    const std::size_t consumed = set.base64Encode(in, length, bulk.chars(), symbols);
+    const std::size_t consumed = tessora::Base64KernelsFor(set, symbols).encode(in, length, bulk.chars(), symbols);
     ExpectKernelContract(c, length, consumed, 3, consumed / 3 * 4, room);
     ExpectSame(c, expected,
                bulk.Prefix(consumed / 3 * 4) +
                    Base64EncodedByReference(in + consumed, length - consumed, alphabet, pad));
 }
 
-void CheckBase64DecodeKernel(const Case& c, const KernelSet& set, const DecodeTable& table, const unsigned char* in,
+void CheckBase64DecodeKernel(const Case& c, KernelSet set, const DecodeTable& table, const unsigned char* in,
                              const std::string& expected) {
     const std::size_t length = c.input.size();
     const Base64Symbols symbols = tessora::SymbolsOfTable(table);
     const std::size_t room = length / 4 * 3;
     ExactBlock bulk(room);
     std::size_t written = kWrittenBefore;
-    const std::size_t consumed = set.base64Decode(in, length, bulk.chars(), &written, symbols);
+    const std::size_t consumed =
+        tessora::Base64KernelsFor(set, symbols).decode(in, length, bulk.chars(), &written, symbols);
     const std::size_t produced = written - kWrittenBefore;
     ExpectKernelContract(c, length, consumed, 4, produced, room);
     ExpectSame(c, expected, bulk.Prefix(produced) + Base64DecodedByReference(in + consumed, length - consumed, table));
 }
 
-void CheckBase32EncodeKernel(const Case& c, const KernelSet& set, bool omitPadding, const unsigned char* in,
+void CheckBase32EncodeKernel(const Case& c, KernelSet set, bool omitPadding, const unsigned char* in,
                              const std::string& expected) {
     const std::size_t length = c.input.size();
     const std::size_t room = length / 5 * 8;
     ExactBlock bulk(room);
-    const std::size_t consumed = set.base32Encode(in, length, bulk.chars());
+    const std::size_t consumed =
+        tessora::Base32KernelsFor(set).encode(in, length, bulk.chars(), tessora::kBase32Symbols);
     ExpectKernelContract(c, length, consumed, 5, consumed / 5 * 8, room);
     ExpectSame(c, expected,
                bulk.Prefix(consumed / 5 * 8) + Base32EncodedByReference(in + consumed, length - consumed, omitPadding));
 }
 
-void CheckBase32DecodeKernel(const Case& c, const KernelSet& set, const unsigned char* in,
+void CheckBase32DecodeKernel(const Case& c, KernelSet set, const unsigned char* in,
                              const std::string& expected) {
     const std::size_t length = c.input.size();
     const std::size_t room = length / 8 * 5;
     ExactBlock bulk(room);
     std::size_t written = kWrittenBefore;
-    const std::size_t consumed = set.base32Decode(in, length, bulk.chars(), &written);
+    const std::size_t consumed =
+        tessora::Base32KernelsFor(set).decode(in, length, bulk.chars(), &written, tessora::kBase32Symbols);
     const std::size_t produced = written - kWrittenBefore;
     ExpectKernelContract(c, length, consumed, 8, produced, room);
     ExpectSame(c, expected, bulk.Prefix(produced) + Base32DecodedByReference(in + consumed, length - consumed));
 }
 
 // `in` holds the input at the placement under test.
-void CheckKernels(const KernelSet& set, const unsigned char* in, const std::string& input, const Expected& expected) {
+void CheckKernels(KernelSet set, const unsigned char* in, const std::string& input, const Expected& expected) {
     // A vector kernel may only be handed symbols with the standard letters;
     // the codecs give the others to the scalar kernels.
     for (std::size_t a = 0; a < kAlphabetCount; ++a) {
         const Base64Alphabet& alphabet = kBase64Alphabets[a];
         if (tessora::SymbolsOfAlphabet(alphabet.characters).standardLetters) {
-            CheckBase64EncodeKernel({set.name, "Base64 encode kernel, padded", alphabet.name, input}, set,
+            CheckBase64EncodeKernel({tessora::KernelSetName(set), "Base64 encode kernel, padded", alphabet.name, input}, set,
                                     alphabet.characters, true, in, expected.base64Padded[a]);
-            CheckBase64EncodeKernel({set.name, "Base64 encode kernel, unpadded", alphabet.name, input}, set,
+            CheckBase64EncodeKernel({tessora::KernelSetName(set), "Base64 encode kernel, unpadded", alphabet.name, input}, set,
                                     alphabet.characters, false, in, expected.base64Unpadded[a]);
         }
         if (tessora::SymbolsOfTable(*alphabet.table).standardLetters) {
-            CheckBase64DecodeKernel({set.name, "Base64 decode kernel", alphabet.name, input}, set, *alphabet.table,
+            CheckBase64DecodeKernel({tessora::KernelSetName(set), "Base64 decode kernel", alphabet.name, input}, set, *alphabet.table,
                                     in, expected.base64Decoded[a]);
         }
     }
-    CheckBase32EncodeKernel({set.name, "Base32 encode kernel", "padded", input}, set, false, in,
+    CheckBase32EncodeKernel({tessora::KernelSetName(set), "Base32 encode kernel", "padded", input}, set, false, in,
                             expected.base32Padded);
-    CheckBase32EncodeKernel({set.name, "Base32 encode kernel", "unpadded", input}, set, true, in,
+    CheckBase32EncodeKernel({tessora::KernelSetName(set), "Base32 encode kernel", "unpadded", input}, set, true, in,
                             expected.base32Unpadded);
-    CheckBase32DecodeKernel({set.name, "Base32 decode kernel", "its table", input}, set, in, expected.base32Decoded);
+    CheckBase32DecodeKernel({tessora::KernelSetName(set), "Base32 decode kernel", "its table", input}, set, in, expected.base32Decoded);
 }
 
 using tessora_test::BytesOf;
@@ -283,12 +248,12 @@ void CheckCodec(const Case& c, const std::string& expected, const Text& actual) 
 // With `set` pinned. The expectations come from the reference loops alone,
 // so the reference set is checked too, for the codecs' own split of the
 // work and the size of their output blocks.
-void CheckCodecs(const KernelSet& set, const std::string& input, const Expected& expected) {
-    if (!tessora::PinKernelSet(set.name)) std::abort();
+void CheckCodecs(KernelSet set, const std::string& input, const Expected& expected) {
+    if (!tessora::PinKernelSet(set)) std::abort();
     const ByteSequence bytes = BytesOf(input);
     const Text text = TextOf(input);
     const auto check = [&](const char* operation, const char* variant, const std::string& wanted, const Text& actual) {
-        CheckCodec({set.name, operation, variant, input}, wanted, actual);
+        CheckCodec({tessora::KernelSetName(set), operation, variant, input}, wanted, actual);
     };
 
     for (std::size_t a = 0; a < kAlphabetCount; ++a) {
@@ -318,13 +283,11 @@ void CheckCodecs(const KernelSet& set, const std::string& input, const Expected&
 }
 
 // Asked once: each question is a CPUID, which a virtual machine may trap.
-const std::vector<const KernelSet*>& SupportedKernelSets() {
-    static const std::vector<const KernelSet*> supported = [] {
-        std::size_t count = 0;
-        const KernelSet* sets = tessora::AllKernelSets(&count);
-        std::vector<const KernelSet*> found;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (sets[i].isSupported()) found.push_back(&sets[i]);
+const std::vector<KernelSet>& SupportedKernelSets() {
+    static const std::vector<KernelSet> supported = [] {
+        std::vector<KernelSet> found;
+        for (std::size_t i = 0; i < tessora::kKernelSetCount; ++i) {
+            if (tessora::IsSupported(tessora::KernelSetAt(i))) found.push_back(tessora::KernelSetAt(i));
         }
         return found;
     }();
@@ -344,13 +307,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t offsets[] = {0, 1 + size % 63};
     for (std::size_t offset : offsets) {
         ExactBlock block(offset + size);
-        if (size != 0) std::memcpy(block.bytes() + offset, data, size);
-        for (const KernelSet* set : SupportedKernelSets()) {
+        if (size != 0) std::memcpy(block.data() + offset, data, size);
+        for (KernelSet set : SupportedKernelSets()) {
             // Its kernels convert nothing: the check would only run the
             // reference loops against themselves.
-            if (std::strcmp(set->name, "reference") != 0) CheckKernels(*set, block.bytes() + offset, input, expected);
+            if (tessora::RunsBulkKernels(set)) CheckKernels(set, block.data() + offset, input, expected);
         }
     }
-    for (const KernelSet* set : SupportedKernelSets()) CheckCodecs(*set, input, expected);
+    for (KernelSet set : SupportedKernelSets()) CheckCodecs(set, input, expected);
     return 0;
 }

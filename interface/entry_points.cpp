@@ -7,7 +7,7 @@
 
 #include "base32/base32.h"
 #include "base64/base64.h"
-#include "common/conversions.h"
+#include "interface/c_string_copy.h"
 #include "interface/raise_out_of_memory.h"
 #include "interface/result_buffers.h"
 

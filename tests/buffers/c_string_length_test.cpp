@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/c_string_length.h"
+#include "interface/c_string_length.h"
 #include "common/cpu_features.h"
 
 #if defined(_WIN32)

@@ -10,6 +10,7 @@
 #include "base64/base64.h"
 #include "common/conversions.h"
 #include "common/owned_array.h"
+#include "interface/c_string_copy.h"
 
 namespace tessora {
 namespace {

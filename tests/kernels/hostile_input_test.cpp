@@ -1,5 +1,7 @@
-// Hostile input for every bulk kernel set, through the codec operations with
-// the set pinned, compared byte for byte with the reference set: every byte
+// Hostile input for a bulk kernel set, through the codec operations on the
+// set the program runs on (ctest runs it once for every set, see
+// support/kernel_environment.cpp), compared byte for byte with the reference
+// set: every byte
 // value at every position of texts that span one to several vector blocks,
 // long runs of "=", text with no alphabet character at all, and input that
 // stops inside a group at every remainder. Random text rarely hits these:
@@ -14,7 +16,7 @@
 #include "base32/base32.h"
 #include "base64/base64.h"
 #include "codecs/codec_test_support.h"
-#include "common/kernel_dispatch.h"
+#include "common/kernel_sets.h"
 
 namespace tessora {
 namespace {
@@ -111,22 +113,22 @@ std::string OutsideTheAlphabet(const Codec& decoder) {
     return bytes;
 }
 
-class HostileInput : public ::testing::TestWithParam<const KernelSet*> {
+class HostileInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!GetParam()->isSupported()) GTEST_SKIP() << "this processor lacks the " << GetParam()->name << " kernels";
+        ASSERT_TRUE(RunsBulkKernels(ActiveKernelSet())) << "the reference set is what the others are compared with";
     }
-    void TearDown() override { UnpinKernelSet(); }
 
     // Stops at the first difference: one input says more than a thousand
     // that fail for the same reason. Pins each set once per batch, since
     // pinning asks the processor for its features every time.
     void ExpectSameAsReference(const Codec& codec, const std::vector<std::string>& inputs) {
-        const char* const setName = GetParam()->name;
-        ASSERT_TRUE(PinKernelSet("reference"));
+        const KernelSet tested = ActiveKernelSet();
+        const char* const setName = KernelSetName(tested);
+        ASSERT_TRUE(PinKernelSet(KernelSet::kReference));
         std::vector<Text> expected;
         for (const std::string& input : inputs) expected.push_back(codec.convert(BytesOf(input)));
-        ASSERT_TRUE(PinKernelSet(setName));
+        ASSERT_TRUE(PinKernelSet(tested));
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             const Text actual = codec.convert(BytesOf(inputs[i]));
             ASSERT_TRUE(expected[i].IsValid() && actual.IsValid()) << codec.name << " ran out of memory";
@@ -140,7 +142,7 @@ protected:
     }
 };
 
-TEST_P(HostileInput, EveryByteAtEveryPosition) {
+TEST_F(HostileInput, EveryByteAtEveryPosition) {
     for (const Codec& codec : kCodecs) {
         for (std::size_t length : codec.blockLengths) {
             const std::string ordinary = Ordinary(codec, length);
@@ -157,7 +159,7 @@ TEST_P(HostileInput, EveryByteAtEveryPosition) {
     }
 }
 
-TEST_P(HostileInput, RunsOfPadding) {
+TEST_F(HostileInput, RunsOfPadding) {
     constexpr std::size_t kLongestRun = 320;
     // Text before a run ends at every remainder of both codecs' groups, or
     // after a whole block; text after it starts a new group or a block.
@@ -182,7 +184,7 @@ TEST_P(HostileInput, RunsOfPadding) {
     }
 }
 
-TEST_P(HostileInput, TextWithoutAlphabetCharacters) {
+TEST_F(HostileInput, TextWithoutAlphabetCharacters) {
     constexpr std::size_t kLongest = 200;
     for (const Codec* decoder : Decoders()) {
         const struct {
@@ -203,7 +205,7 @@ TEST_P(HostileInput, TextWithoutAlphabetCharacters) {
     }
 }
 
-TEST_P(HostileInput, InputEndingInsideAGroup) {
+TEST_F(HostileInput, InputEndingInsideAGroup) {
     // Every remainder of every group, behind zero to several whole blocks.
     constexpr std::size_t kLongest = 200;
     for (const Codec& codec : kCodecs) {
@@ -216,22 +218,6 @@ TEST_P(HostileInput, InputEndingInsideAGroup) {
         ExpectSameAsReference(codec, inputs);
     }
 }
-
-std::vector<const KernelSet*> BulkKernelSets() {
-    std::size_t count = 0;
-    const KernelSet* sets = AllKernelSets(&count);
-    std::vector<const KernelSet*> bulk;
-    // The reference set is what the others are compared with.
-    for (std::size_t i = 0; i < count; ++i) {
-        if (std::string(sets[i].name) != "reference") bulk.push_back(&sets[i]);
-    }
-    return bulk;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryKernelSet, HostileInput, ::testing::ValuesIn(BulkKernelSets()),
-                         [](const ::testing::TestParamInfo<const KernelSet*>& info) {
-                             return std::string(info.param->name);
-                         });
 
 }  // namespace
 }  // namespace tessora

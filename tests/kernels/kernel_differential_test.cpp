@@ -19,16 +19,21 @@
 #include <utility>
 #include <vector>
 
+#include "base32/base32.h"
+#include "base32/base32_dispatch.h"
 #include "base32/base32_reference.h"
 #include "base64/base64.h"
+#include "base64/base64_dispatch.h"
 #include "base64/base64_reference.h"
 #include "base64/base64_symbols.h"
-#include "common/kernel_dispatch.h"
+#include "common/kernel_sets.h"
 #include "kernels/random_text.h"
+#include "support/exact_block.h"
 
 namespace tessora {
 namespace {
 
+using tessora_test::ExactBlock;
 using tessora_test::TextMix;
 
 constexpr std::size_t kMaxLength = 300;
@@ -60,21 +65,6 @@ const TextMix kMixes[] = {
     {"with foreign bytes", 0.0, 0.1},
     {"with sparse padding", 0.01, 0.05},
     {"with dense padding", 0.2, 0.1},
-};
-
-// A heap block of exactly `size` bytes.
-class ExactBlock {
-public:
-    explicit ExactBlock(std::size_t size) : data_(static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size))) {
-        if (data_ == nullptr) std::abort();
-    }
-    ~ExactBlock() { std::free(data_); }
-    ExactBlock(const ExactBlock&) = delete;
-    ExactBlock& operator=(const ExactBlock&) = delete;
-    unsigned char* data() { return data_; }
-
-private:
-    unsigned char* data_;
 };
 
 std::string Hex(const unsigned char* bytes, std::size_t length) {
@@ -135,7 +125,7 @@ bool MatchesReference(const char* kernelName, const Direction& direction, const 
     }
     // What a kernel leaves, the reference converts and this test does not
     // see: a kernel that gave up early would hide its later rounds.
-    if (length >= 128 && length - consumed >= kWidestStep) {
+    if (RunsBulkKernels(ActiveKernelSet()) && length >= 128 && length - consumed >= kWidestStep) {
         ADD_FAILURE() << "the kernel left " << length - consumed << " to the reference: " << where(0);
         return false;
     }
@@ -228,20 +218,22 @@ void ExpectMatchesReferenceAtLongLengths(const char* kernelName, const Direction
     }
 }
 
-class KernelDifferential : public ::testing::TestWithParam<const KernelSet*> {
+// The kernels of the set the test program runs on (see
+// support/kernel_environment.cpp): ctest runs it once for every set. The
+// reference set's kernels consume nothing, which the contract allows.
+class KernelDifferential : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!GetParam()->isSupported()) GTEST_SKIP() << "this processor lacks the " << GetParam()->name << " kernels";
-    }
-    const KernelSet& set() const { return *GetParam(); }
+    static KernelSet set() { return ActiveKernelSet(); }
+    static const char* name() { return KernelSetName(ActiveKernelSet()); }
 };
 
-Direction Base64Encoding(const KernelSet& set, const char* alphabet) {
+Direction Base64Encoding(KernelSet set, const char* alphabet) {
     const Base64Symbols symbols = SymbolsOfAlphabet(alphabet);
+    const Base64Kernels kernels = Base64KernelsFor(set, symbols);
     return Direction{
         3, 4, &kBase64EncodeSteps, tessora_test::FillRandomBytes,
-        [&set, symbols](const unsigned char* in, std::size_t length, unsigned char* out, std::size_t& produced) {
-            const std::size_t consumed = set.base64Encode(in, length, reinterpret_cast<char*>(out), symbols);
+        [kernels, symbols](const unsigned char* in, std::size_t length, unsigned char* out, std::size_t& produced) {
+            const std::size_t consumed = kernels.encode(in, length, reinterpret_cast<char*>(out), symbols);
             produced = consumed / 3 * 4;
             return consumed;
         },
@@ -251,26 +243,28 @@ Direction Base64Encoding(const KernelSet& set, const char* alphabet) {
         }};
 }
 
-Direction Base64Decoding(const KernelSet& set, const char* alphabet, const DecodeTable& table, const TextMix& mix) {
+Direction Base64Decoding(KernelSet set, const char* alphabet, const DecodeTable& table, const TextMix& mix) {
     const Base64Symbols symbols = SymbolsOfTable(table);
+    const Base64Kernels kernels = Base64KernelsFor(set, symbols);
     return Direction{
         4, 3, &kBase64DecodeSteps,
         [alphabet, mix](std::mt19937& random, unsigned char* out, std::size_t length) {
             tessora_test::FillRandomText(random, alphabet, mix, out, length);
         },
-        [&set, symbols](const unsigned char* in, std::size_t length, unsigned char* out, std::size_t& produced) {
-            return set.base64Decode(in, length, reinterpret_cast<char*>(out), &produced, symbols);
+        [kernels, symbols](const unsigned char* in, std::size_t length, unsigned char* out, std::size_t& produced) {
+            return kernels.decode(in, length, reinterpret_cast<char*>(out), &produced, symbols);
         },
         [&table](const unsigned char* in, std::size_t length, unsigned char* out) {
             return Base64DecodeReference(in, length, reinterpret_cast<char*>(out), table);
         }};
 }
 
-Direction Base32Encoding(const KernelSet& set) {
+Direction Base32Encoding(KernelSet set) {
+    const Base32Kernels kernels = Base32KernelsFor(set);
     return Direction{
         5, 8, &kBase32EncodeSteps, tessora_test::FillRandomBytes,
-        [&set](const unsigned char* in, std::size_t length, unsigned char* out, std::size_t& produced) {
-            const std::size_t consumed = set.base32Encode(in, length, reinterpret_cast<char*>(out));
+        [kernels](const unsigned char* in, std::size_t length, unsigned char* out, std::size_t& produced) {
+            const std::size_t consumed = kernels.encode(in, length, reinterpret_cast<char*>(out), kBase32Symbols);
             produced = consumed / 5 * 8;
             return consumed;
         },
@@ -280,92 +274,77 @@ Direction Base32Encoding(const KernelSet& set) {
         }};
 }
 
-Direction Base32Decoding(const KernelSet& set, const TextMix& mix) {
+Direction Base32Decoding(KernelSet set, const TextMix& mix) {
+    const Base32Kernels kernels = Base32KernelsFor(set);
     return Direction{
         8, 5, &kBase32DecodeSteps,
         [mix](std::mt19937& random, unsigned char* out, std::size_t length) {
-            tessora_test::FillRandomText(random, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", mix, out, length);
+            tessora_test::FillRandomText(random, kBase32Alphabet, mix, out, length);
         },
-        [&set](const unsigned char* in, std::size_t length, unsigned char* out, std::size_t& produced) {
-            return set.base32Decode(in, length, reinterpret_cast<char*>(out), &produced);
+        [kernels](const unsigned char* in, std::size_t length, unsigned char* out, std::size_t& produced) {
+            return kernels.decode(in, length, reinterpret_cast<char*>(out), &produced, kBase32Symbols);
         },
         [](const unsigned char* in, std::size_t length, unsigned char* out) {
             return Base32DecodeReference(in, length, reinterpret_cast<char*>(out));
         }};
 }
 
-TEST_P(KernelDifferential, Base64EncodeMatchesTheReference) {
-    ExpectMatchesReference(set().name, Base64Encoding(set(), kBase64Alphabet), 1);
-    ExpectMatchesReference(set().name, Base64Encoding(set(), kBase64UrlAlphabet), 2);
+TEST_F(KernelDifferential, Base64EncodeMatchesTheReference) {
+    ExpectMatchesReference(name(), Base64Encoding(set(), kBase64Alphabet), 1);
+    ExpectMatchesReference(name(), Base64Encoding(set(), kBase64UrlAlphabet), 2);
 }
 
-TEST_P(KernelDifferential, Base64DecodeMatchesTheReference) {
+TEST_F(KernelDifferential, Base64DecodeMatchesTheReference) {
     unsigned seed = 10;
     for (const TextMix& mix : kMixes) {
         SCOPED_TRACE(mix.name);
-        ExpectMatchesReference(set().name, Base64Decoding(set(), kBase64Alphabet, Base64DecodeTable, mix), ++seed);
-        ExpectMatchesReference(set().name, Base64Decoding(set(), kBase64UrlAlphabet, Base64UrlDecodeTable, mix),
+        ExpectMatchesReference(name(), Base64Decoding(set(), kBase64Alphabet, Base64DecodeTable, mix), ++seed);
+        ExpectMatchesReference(name(), Base64Decoding(set(), kBase64UrlAlphabet, Base64UrlDecodeTable, mix),
                                ++seed);
     }
 }
 
-TEST_P(KernelDifferential, Base32EncodeMatchesTheReference) {
-    ExpectMatchesReference(set().name, Base32Encoding(set()), 20);
+TEST_F(KernelDifferential, Base32EncodeMatchesTheReference) {
+    ExpectMatchesReference(name(), Base32Encoding(set()), 20);
 }
 
-TEST_P(KernelDifferential, Base32DecodeMatchesTheReference) {
+TEST_F(KernelDifferential, Base32DecodeMatchesTheReference) {
     unsigned seed = 30;
     for (const TextMix& mix : kMixes) {
         SCOPED_TRACE(mix.name);
-        ExpectMatchesReference(set().name, Base32Decoding(set(), mix), ++seed);
+        ExpectMatchesReference(name(), Base32Decoding(set(), mix), ++seed);
     }
 }
 
 // The variants' seeds differ from those above, so that the long inputs are
 // not the short ones grown.
-TEST_P(KernelDifferential, Base64EncodeMatchesTheReferenceAtLongLengths) {
-    ExpectMatchesReferenceAtLongLengths(set().name, Base64Encoding(set(), kBase64Alphabet), 101);
-    ExpectMatchesReferenceAtLongLengths(set().name, Base64Encoding(set(), kBase64UrlAlphabet), 102);
+TEST_F(KernelDifferential, Base64EncodeMatchesTheReferenceAtLongLengths) {
+    ExpectMatchesReferenceAtLongLengths(name(), Base64Encoding(set(), kBase64Alphabet), 101);
+    ExpectMatchesReferenceAtLongLengths(name(), Base64Encoding(set(), kBase64UrlAlphabet), 102);
 }
 
-TEST_P(KernelDifferential, Base64DecodeMatchesTheReferenceAtLongLengths) {
+TEST_F(KernelDifferential, Base64DecodeMatchesTheReferenceAtLongLengths) {
     unsigned seed = 110;
     for (const TextMix& mix : kMixes) {
         SCOPED_TRACE(mix.name);
-        ExpectMatchesReferenceAtLongLengths(set().name, Base64Decoding(set(), kBase64Alphabet, Base64DecodeTable, mix),
+        ExpectMatchesReferenceAtLongLengths(name(), Base64Decoding(set(), kBase64Alphabet, Base64DecodeTable, mix),
                                             ++seed);
         ExpectMatchesReferenceAtLongLengths(
-            set().name, Base64Decoding(set(), kBase64UrlAlphabet, Base64UrlDecodeTable, mix), ++seed);
+            name(), Base64Decoding(set(), kBase64UrlAlphabet, Base64UrlDecodeTable, mix), ++seed);
     }
 }
 
-TEST_P(KernelDifferential, Base32EncodeMatchesTheReferenceAtLongLengths) {
-    ExpectMatchesReferenceAtLongLengths(set().name, Base32Encoding(set()), 120);
+TEST_F(KernelDifferential, Base32EncodeMatchesTheReferenceAtLongLengths) {
+    ExpectMatchesReferenceAtLongLengths(name(), Base32Encoding(set()), 120);
 }
 
-TEST_P(KernelDifferential, Base32DecodeMatchesTheReferenceAtLongLengths) {
+TEST_F(KernelDifferential, Base32DecodeMatchesTheReferenceAtLongLengths) {
     unsigned seed = 130;
     for (const TextMix& mix : kMixes) {
         SCOPED_TRACE(mix.name);
-        ExpectMatchesReferenceAtLongLengths(set().name, Base32Decoding(set(), mix), ++seed);
+        ExpectMatchesReferenceAtLongLengths(name(), Base32Decoding(set(), mix), ++seed);
     }
 }
-
-std::vector<const KernelSet*> BulkKernelSets() {
-    std::size_t count = 0;
-    const KernelSet* sets = AllKernelSets(&count);
-    std::vector<const KernelSet*> bulk;
-    // The reference set converts nothing in bulk: there is nothing to compare.
-    for (std::size_t i = 0; i < count; ++i) {
-        if (std::strcmp(sets[i].name, "reference") != 0) bulk.push_back(&sets[i]);
-    }
-    return bulk;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryKernelSet, KernelDifferential, ::testing::ValuesIn(BulkKernelSets()),
-                         [](const ::testing::TestParamInfo<const KernelSet*>& info) {
-                             return std::string(info.param->name);
-                         });
 
 }  // namespace
 }  // namespace tessora

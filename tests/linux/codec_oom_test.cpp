@@ -12,6 +12,7 @@
 #include "base64/base64.h"
 #include "common/conversions.h"
 #include "fault_injection/fault_injection.h"
+#include "interface/c_string_copy.h"
 
 namespace tessora {
 namespace {

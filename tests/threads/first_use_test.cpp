@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/conversions.h"
-#include "common/kernel_dispatch.h"
+#include "interface/c_string_copy.h"
+#include "common/kernel_sets.h"
 #include "kernels/random_text.h"
 #include "support/shipped_library.h"
 #include "threads/thread_cases.h"
@@ -46,7 +46,8 @@ TEST(FirstUse, ThreadsRacingToTheFirstCallAllGetTheBestKernelSet) {
     const std::string longArgument(1000, 'x');
 
     std::vector<ThreadRecord> records(kThreads);
-    std::vector<const tessora::KernelSet*> chosen(kThreads, nullptr);
+    // Each thread notes the set it saw chosen, as a name, or null before then.
+    std::vector<const char*> chosen(kThreads, nullptr);
     StartingGate gate(kThreads);
     std::vector<std::thread> threads;
     for (unsigned thread = 0; thread < kThreads; ++thread) {
@@ -63,17 +64,16 @@ TEST(FirstUse, ThreadsRacingToTheFirstCallAllGetTheBestKernelSet) {
             const std::size_t first = firsts[thread % firsts.size()];
             for (std::size_t i = 0; i < cases.size(); ++i) RunCase(cases[(first + i) % cases.size()], record);
             if (thread % 2 != 0) copyArgument();
-            chosen[thread] = &tessora::ActiveKernelSet();
+            chosen[thread] = tessora::KernelSetName(tessora::ActiveKernelSet());
         });
     }
     for (std::thread& thread : threads) thread.join();
 
     ExpectEveryCheckPassed(records, cases.size() * 2 + 1);
-    const tessora::KernelSet& best = tessora::BestSupportedKernelSet();
+    const char* const best = tessora::KernelSetName(tessora::BestSupportedKernelSet());
     for (unsigned thread = 0; thread < kThreads; ++thread) {
         ASSERT_NE(chosen[thread], nullptr);
-        EXPECT_EQ(chosen[thread], &best) << "thread " << thread << " runs on " << chosen[thread]->name << ", not "
-                                         << best.name;
+        EXPECT_STREQ(chosen[thread], best) << "thread " << thread;
     }
 }
 

@@ -221,6 +221,7 @@ endif()
 
 tessora_add_test(tessora_random_kernel_tests
   SOURCES windows/random_kernels_test.cpp windows/random_run.cpp support/bit_string_model.cpp
+          support/reference_outputs.cpp
   LIBRARIES tessora_internal)
 
 tessora_add_test(tessora_random_entry_point_tests

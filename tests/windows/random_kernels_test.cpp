@@ -35,11 +35,14 @@
 #include "base64/base64_kernels.h"
 #include "base64/base64_reference.h"
 #include "base64/base64_symbols.h"
-#include "common/kernel_dispatch.h"
+#include "base32/base32_dispatch.h"
+#include "base64/base64_dispatch.h"
+#include "common/kernel_sets.h"
 #include "common/owned_array.h"
 #include "support/bit_string_model.h"
 #include "windows/random_run.h"
 #include "support/owned_copies.h"
+#include "support/reference_outputs.h"
 
 namespace tessora_test {
 namespace {
@@ -116,27 +119,11 @@ const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const
 // The reference loop over the whole of `length` units at `in`: padded
 // encodings, every decoded byte.
 std::string ByReference(const Direction& direction, const unsigned char* in, std::size_t length) {
-    if (direction.encode) {
-        std::size_t outLength = 0;
-        const bool fits = direction.codec == Codec::kBase32 ? tessora::Base32EncodedLength(length, false, outLength)
-                                                           : tessora::Base64EncodedLength(length, true, outLength);
-        if (!fits) return "(no size_t holds the encoded length)";
-        std::string out(outLength, '\0');
-        if (outLength == 0) return out;
-        if (direction.codec == Codec::kBase32) {
-            tessora::Base32EncodeReference(in, length, &out[0], false);
-        } else {
-            tessora::Base64EncodeReference(in, length, &out[0], AlphabetOf(direction.codec), true);
-        }
-        return out;
+    if (direction.codec == Codec::kBase32) {
+        return direction.encode ? Base32EncodedByReference(in, length, false) : Base32DecodedByReference(in, length);
     }
-    std::string out(length, '\0');
-    if (length == 0) return out;
-    const std::size_t written = direction.codec == Codec::kBase32
-                                    ? tessora::Base32DecodeReference(in, length, &out[0])
-                                    : tessora::Base64DecodeReference(in, length, &out[0], Base64TableOf(direction.codec));
-    out.resize(written);
-    return out;
+    return direction.encode ? Base64EncodedByReference(in, length, AlphabetOf(direction.codec), true)
+                            : Base64DecodedByReference(in, length, Base64TableOf(direction.codec));
 }
 
 struct KernelOutcome {
@@ -147,7 +134,7 @@ struct KernelOutcome {
 
 // The kernels add what they wrote to *written; starting it at a value that
 // is not zero shows one that stores instead of adding.
-KernelOutcome RunKernel(const KernelSet& set, const Direction& direction, const unsigned char* in,
+KernelOutcome RunKernel(KernelSet set, const Direction& direction, const unsigned char* in,
                         std::size_t length, char* out, std::size_t writtenBefore) {
     KernelOutcome outcome;
     std::size_t written = writtenBefore;
@@ -156,20 +143,23 @@ KernelOutcome RunKernel(const KernelSet& set, const Direction& direction, const 
         case Codec::kBase64Url:
             if (direction.encode) {
                 const tessora::Base64Symbols symbols = tessora::SymbolsOfAlphabet(AlphabetOf(direction.codec));
-                outcome.consumed = set.base64Encode(in, length, out, symbols);
+                outcome.consumed = tessora::Base64KernelsFor(set, symbols).encode(in, length, out, symbols);
                 outcome.produced = outcome.consumed / 3 * 4;
                 return outcome;
             }
-            outcome.consumed =
-                set.base64Decode(in, length, out, &written, tessora::SymbolsOfTable(Base64TableOf(direction.codec)));
+            {
+                const tessora::Base64Symbols symbols = tessora::SymbolsOfTable(Base64TableOf(direction.codec));
+                outcome.consumed = tessora::Base64KernelsFor(set, symbols).decode(in, length, out, &written, symbols);
+            }
             break;
         case Codec::kBase32:
             if (direction.encode) {
-                outcome.consumed = set.base32Encode(in, length, out);
+                outcome.consumed = tessora::Base32KernelsFor(set).encode(in, length, out, tessora::kBase32Symbols);
                 outcome.produced = outcome.consumed / 5 * 8;
                 return outcome;
             }
-            outcome.consumed = set.base32Decode(in, length, out, &written);
+            outcome.consumed =
+                tessora::Base32KernelsFor(set).decode(in, length, out, &written, tessora::kBase32Symbols);
             break;
     }
     outcome.loweredWritten = written < writtenBefore;
@@ -276,7 +266,7 @@ struct Stats {
 
 struct RunContext {
     const tessora_random::RunSettings& settings;
-    const std::vector<const KernelSet*>& sets;
+    const std::vector<KernelSet>& sets;
     const tessora_random::GuardedArena& inputArena;
     const tessora_random::GuardedArena& outputArena;
     Stats& stats;
@@ -404,12 +394,12 @@ bool RunIteration(const RunContext& run, std::uint64_t iteration) {
 
     const std::string expected = ByReference(direction, Bytes(input), length);
     const std::size_t room = length / direction.groupIn * direction.groupOut;
-    for (const KernelSet* set : run.sets) {
+    for (KernelSet set : run.sets) {
         // The reference set has no bulk kernel; the codec checks below cover it.
-        if (std::strcmp(set->name, "reference") == 0) continue;
+        if (!tessora::RunsBulkKernels(set)) continue;
         const OutputBlock out(outputPlacement, marginBefore, room, random.Byte(), run.outputArena);
-        tessora_random::SetCrashContext(where(set->name, out.Describe()));
-        const KernelOutcome outcome = RunKernel(*set, direction, in.data(), length, out.chars(), writtenBefore);
+        tessora_random::SetCrashContext(where(tessora::KernelSetName(set), out.Describe()));
+        const KernelOutcome outcome = RunKernel(set, direction, in.data(), length, out.chars(), writtenBefore);
         ++run.stats.kernelCalls;
 
         std::string problem;
@@ -428,7 +418,7 @@ bool RunIteration(const RunContext& run, std::uint64_t iteration) {
             problem = out.DamagedMargin();
         }
         if (!problem.empty()) {
-            ADD_FAILURE() << "the kernel " << problem << "\n  " << where(set->name, out.Describe());
+            ADD_FAILURE() << "the kernel " << problem << "\n  " << where(tessora::KernelSetName(set), out.Describe());
             return false;
         }
         const std::string actual = std::string(out.chars(), outcome.produced) +
@@ -437,7 +427,7 @@ bool RunIteration(const RunContext& run, std::uint64_t iteration) {
             ADD_FAILURE() << "the kernel's output (consumed " << outcome.consumed << ", wrote " << outcome.produced
                           << "), finished by the reference loop, differs from the reference loop's\n  "
                           << tessora_random::DescribeDifference(expected, actual) << "\n  "
-                          << where(set->name, out.Describe());
+                          << where(tessora::KernelSetName(set), out.Describe());
             return false;
         }
     }
@@ -451,14 +441,15 @@ bool RunIteration(const RunContext& run, std::uint64_t iteration) {
     const std::vector<CodecCheck> checks = CodecChecksOf(direction, input, models);
     const ByteSequence bytes = BytesOf(input);
     const Text text = TextOf(input);
-    for (const KernelSet* set : run.sets) {
-        if (!tessora::PinKernelSet(set->name)) {
-            ADD_FAILURE() << "cannot pin the kernel set " << set->name << ", which the processor supports";
+    for (KernelSet set : run.sets) {
+        if (!tessora::PinKernelSet(set)) {
+            ADD_FAILURE() << "cannot pin the kernel set " << tessora::KernelSetName(set)
+                          << ", which the processor supports";
             return false;
         }
         for (const CodecCheck& check : checks) {
             tessora_random::SetCrashContext(std::string(check.operation) + " against the model, " +
-                                            where(set->name, std::string()));
+                                            where(tessora::KernelSetName(set), std::string()));
             const Text result = check.call(bytes, text);
             ++run.stats.codecCalls;
             std::string problem;
@@ -471,7 +462,7 @@ bool RunIteration(const RunContext& run, std::uint64_t iteration) {
                                                                                             ContentOf(result));
             }
             if (!problem.empty()) {
-                ADD_FAILURE() << check.operation << " " << problem << "\n  " << where(set->name, std::string());
+                ADD_FAILURE() << check.operation << " " << problem << "\n  " << where(tessora::KernelSetName(set), std::string());
                 return false;
             }
         }
@@ -486,17 +477,13 @@ TEST(RandomKernelRun, EveryKernelSetMatchesTheReferenceLoopsAndTheModel) {
     // Flushed now: a fault ends the process with whatever stdout still holds.
     std::cout << kProgram << ": " << tessora_random::DescribeSettings(settings) << std::endl;
 
-    std::size_t count = 0;
-    const KernelSet* all = tessora::AllKernelSets(&count);
-    std::vector<const KernelSet*> sets;
+    std::vector<KernelSet> sets;
     std::string supported, skipped;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (all[i].isSupported()) {
-            sets.push_back(&all[i]);
-            supported += std::string(supported.empty() ? "" : " ") + all[i].name;
-        } else {
-            skipped += std::string(skipped.empty() ? "" : " ") + all[i].name;
-        }
+    for (std::size_t i = 0; i < tessora::kKernelSetCount; ++i) {
+        const KernelSet set = tessora::KernelSetAt(i);
+        std::string& list = tessora::IsSupported(set) ? supported : skipped;
+        list += std::string(list.empty() ? "" : " ") + tessora::KernelSetName(set);
+        if (tessora::IsSupported(set)) sets.push_back(set);
     }
     std::cout << "kernel sets run: " << supported << "\n";
     if (!skipped.empty()) std::cout << "kernel sets skipped, this processor lacks them: " << skipped << "\n";

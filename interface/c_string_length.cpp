@@ -1,4 +1,4 @@
-#include "common/c_string_length.h"
+#include "interface/c_string_length.h"
 
 #include <cstring>
 

@@ -1,4 +1,9 @@
+// The Base64 alphabets and everything derived from them, built at compile
+// time, so that the library's tables are constant-initialised and loading
+// can never fail.
 #include "base64/base64.h"
+#include "base64/base64_scalar_tables.h"
+#include "base64/base64_symbols.h"
 
 namespace tessora {
 
@@ -8,11 +13,8 @@ constexpr char kBase64UrlAlphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm
 constexpr DecodeTable Base64DecodeTable = DecodeTableFromAlphabet(kBase64Alphabet);
 constexpr DecodeTable Base64UrlDecodeTable = DecodeTableFromAlphabet(kBase64UrlAlphabet);
 
-}  // namespace tessora
-
-#include "base64/base64_scalar_tables.h"
-
-namespace tessora {
+constexpr Base64Symbols kBase64Symbols = SymbolsOfStandardLetters(kBase64Alphabet, &Base64DecodeTable);
+constexpr Base64Symbols kBase64UrlSymbols = SymbolsOfStandardLetters(kBase64UrlAlphabet, &Base64UrlDecodeTable);
 
 namespace {
 
@@ -29,9 +31,8 @@ constexpr Base64PlacedSymbols PlacedSymbolsOf(const DecodeTable& table) {
     Base64PlacedSymbols placed{};
     for (int position = 0; position < 4; ++position) {
         for (int character = 0; character < 256; ++character) {
-            const std::int32_t symbol = table.symbolOf[character];
-            placed.placed[position][character] =
-                symbol == DecodeTable::kAbsent ? 0u : static_cast<std::uint32_t>(symbol) << (18 - 6 * position);
+            placed.placed[position][character] = SymbolValueOrZero(table, static_cast<unsigned char>(character))
+                                                 << (18 - 6 * position);
         }
     }
     return placed;

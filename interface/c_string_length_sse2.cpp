@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/c_string_length.h"
+#include "interface/c_string_length.h"
 
 // The aligned blocks may extend before the string's first byte and past its
 // terminator; the sanitizers would take that for an out-of-bounds read.

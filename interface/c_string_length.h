@@ -2,8 +2,8 @@
 // is not always vectorised (Wine's msvcrt reads a byte at a time), and every
 // entry-point call measures its whole argument first. On Windows the SSE2
 // loop below replaces it; elsewhere the C runtime's own is used.
-#ifndef TESSORA_COMMON_C_STRING_LENGTH_H
-#define TESSORA_COMMON_C_STRING_LENGTH_H
+#ifndef TESSORA_INTERFACE_C_STRING_LENGTH_H
+#define TESSORA_INTERFACE_C_STRING_LENGTH_H
 
 #include <cstddef>
 
