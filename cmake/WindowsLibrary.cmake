@@ -55,9 +55,11 @@ target_link_libraries(tessora_linked INTERFACE ${TESSORA_IMPORT_LIBRARY})
 add_dependencies(tessora_linked tessora_import_library)
 
 # --- Version resource ---------------------------------------------------------
-# Read back under Wine by tests/windows/version_info_test.cpp, which gets the
-# same values. One description fits both DLLs; the file's own machine type
-# says which one it is.
+# Read back under Wine by tests/windows/version_info_test.cpp, which has its
+# own copy of these strings and reads the version from the text of the
+# top-level CMakeLists.txt, so a wrong value here or in the template fails it.
+# One description fits both DLLs; the file's own machine type says which one
+# it is.
 enable_language(RC)
 set(TESSORA_COMPANY_NAME "The Tessora developers")
 set(TESSORA_FILE_DESCRIPTION "Tessora: Base32 and Base64 conversions (RFC 4648)")

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,10 +17,14 @@
 #include "codecs/codec_test_support.h"
 #include "common/decode_table.h"
 #include "support/bit_string_model.h"
+#include "support/random_text.h"
 
 namespace {
 
 using tessora::Text;
+using tessora_test::RandomBytes;
+using tessora_test::RandomText;
+using tessora_test::TextMix;
 using tessora_test::BytesOf;
 using tessora_test::Escaped;
 using tessora_test::TextEquals;
@@ -40,40 +43,12 @@ std::vector<std::size_t> TestLengths() {
     return lengths;
 }
 
-// mt19937 output is fixed by the standard, so the data is the same on every
-// platform; the distributions of <random> are not, hence the masking.
-std::string RandomBytes(std::mt19937& random, std::size_t length) {
-    std::string bytes(length, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
-
 // Text for the lenient decoders: mostly alphabet characters, with "=",
 // white space, line breaks, zero bytes, bytes of 0x80 and above and other
-// characters outside the alphabet mixed in.
-std::string RandomLenientText(std::mt19937& random, std::size_t length, const std::string& alphabet,
-                              const std::string& foreign) {
-    static const std::string kWhiteSpace = " \t\r\n";
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto kind = static_cast<unsigned>(random() % 20);
-        const auto pick = static_cast<std::uint32_t>(random());
-        if (kind < 11) {
-            text.push_back(alphabet[pick % alphabet.size()]);
-        } else if (kind < 14) {
-            text.push_back('=');
-        } else if (kind < 16) {
-            text.push_back(kWhiteSpace[pick % kWhiteSpace.size()]);
-        } else if (kind < 18) {
-            text.push_back(static_cast<char>(0x80 + pick % 0x80));
-        } else if (kind < 19) {
-            text.push_back(foreign[pick % foreign.size()]);
-        } else {
-            text.push_back('\0');
-        }
-    }
-    return text;
-}
+// characters outside the alphabet (the other Base64 variant's included)
+// mixed in, so that "=" and foreign characters land in every position of a
+// group.
+const TextMix kLenient = {"lenient", 0.15, 0.30};
 
 // Both overloads of a codec operation, given the same content.
 template <typename Operation>
@@ -177,10 +152,10 @@ TEST(ModelAgreement, Base64LenientDecoders) {
     std::mt19937 random(79u);
     for (std::size_t length : TestLengths()) {
         SCOPED_TRACE("length " + std::to_string(length));
-        // Text built around each alphabet, so that the other variant's
-        // characters turn up as foreign ones for the table in use.
-        const std::string standardText = RandomLenientText(random, length, kStandard, "-_.:");
-        const std::string urlText = RandomLenientText(random, length, kUrlSafe, "+/.:");
+        // Text built around each alphabet: read with the other table, its
+        // "+/" or "-_" are foreign characters too.
+        const std::string standardText = RandomText(random, kStandard, kLenient, length);
+        const std::string urlText = RandomText(random, kUrlSafe, kLenient, length);
         for (const std::string& text : {standardText, urlText}) {
             const std::string viaStandard = tessora_model::Decode(text, kStandard, 6);
             const std::string viaUrl = tessora_model::Decode(text, kUrlSafe, 6);
@@ -199,7 +174,7 @@ TEST(ModelAgreement, Base32LenientDecoder) {
     std::mt19937 random(80u);
     for (std::size_t length : TestLengths()) {
         SCOPED_TRACE("length " + std::to_string(length));
-        const std::string text = RandomLenientText(random, length, kBase32, "abcmxyz0189+/");
+        const std::string text = RandomText(random, kBase32, kLenient, length);
         ASSERT_TRUE(BothOverloadsGive([](const auto& in) { return tessora::Base32Decode(in); }, text,
                                       tessora_model::Decode(text, kBase32, 5)));
     }
@@ -223,7 +198,7 @@ TEST(ModelAgreement, Base64GenericLayerWithShuffledAlphabet) {
             ASSERT_TRUE(TextEquals(encoded, tessora_model::Base64(bytes, order, pad)));
             ASSERT_TRUE(TextEquals(tessora::Base64DecodeWith(BytesOfResult(encoded), table), bytes));
         }
-        const std::string text = RandomLenientText(random, length, order, "-_.:");
+        const std::string text = RandomText(random, order, kLenient, length);
         ASSERT_TRUE(TextEquals(tessora::Base64DecodeWith(BytesOf(text), table), tessora_model::Decode(text, order, 6)));
     }
 }

@@ -27,8 +27,8 @@
 #include "base64/base64_reference.h"
 #include "base64/base64_symbols.h"
 #include "common/kernel_sets.h"
-#include "kernels/random_text.h"
 #include "support/exact_block.h"
+#include "support/random_text.h"
 
 namespace tessora {
 namespace {

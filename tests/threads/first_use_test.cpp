@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "interface/c_string_copy.h"
 #include "common/kernel_sets.h"
-#include "kernels/random_text.h"
+#include "interface/c_string_copy.h"
+#include "support/random_text.h"
 #include "support/shipped_library.h"
 #include "threads/thread_cases.h"
 

@@ -6,10 +6,10 @@
 #include <random>
 
 #include "base32/base32.h"
-#include "base32/base32_reference.h"
 #include "base64/base64.h"
-#include "base64/base64_reference.h"
-#include "kernels/random_text.h"
+#include "support/owned_copies.h"
+#include "support/random_text.h"
+#include "support/reference_outputs.h"
 
 namespace tessora_test {
 
@@ -22,28 +22,10 @@ const char kBase32Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char kBase64UrlAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-const unsigned char* BytesOf(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* UnsignedData(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 std::string Base64EncodeWith(const std::string& bytes, const char* alphabet, bool pad) {
-    std::size_t length = 0;
-    if (!tessora::Base64EncodedLength(bytes.size(), pad, length)) return std::string();
-    std::string out(length, '\0');
-    tessora::Base64EncodeReference(BytesOf(bytes), bytes.size(), &out[0], alphabet, pad);
-    return out;
-}
-
-std::string Base64DecodeWith(const std::string& text, const tessora::DecodeTable& table) {
-    std::string out(text.size() / 4 * 3 + 3, '\0');
-    out.resize(tessora::Base64DecodeReference(BytesOf(text), text.size(), &out[0], table));
-    return out;
-}
-
-std::string Base32EncodeWith(const std::string& bytes, bool omitPadding) {
-    std::size_t length = 0;
-    if (!tessora::Base32EncodedLength(bytes.size(), omitPadding, length)) return std::string();
-    std::string out(length, '\0');
-    tessora::Base32EncodeReference(BytesOf(bytes), bytes.size(), &out[0], omitPadding);
-    return out;
+    return Base64EncodedByReference(UnsignedData(bytes), bytes.size(), alphabet, pad);
 }
 
 struct Operation {
@@ -64,12 +46,12 @@ const Operation kOperations[] = {
      [](const ByteSequence& b) { return tessora::Base32Encode(b, false); }, ReferenceBase32Encode},
     {"Base32Encode omitting padding", nullptr, [](const Text& t) { return tessora::Base32Encode(t, true); },
      [](const ByteSequence& b) { return tessora::Base32Encode(b, true); },
-     [](const std::string& s) { return Base32EncodeWith(s, true); }},
+     [](const std::string& s) { return Base32EncodedByReference(UnsignedData(s), s.size(), true); }},
     {"Base64Decode", kBase64Alphabet, [](const Text& t) { return tessora::Base64Decode(t); },
      [](const ByteSequence& b) { return tessora::Base64Decode(b); }, ReferenceBase64Decode},
     {"Base64UrlDecode", kBase64UrlAlphabet, [](const Text& t) { return tessora::Base64UrlDecode(t); },
      [](const ByteSequence& b) { return tessora::Base64UrlDecode(b); },
-     [](const std::string& s) { return Base64DecodeWith(s, tessora::Base64UrlDecodeTable); }},
+     [](const std::string& s) { return Base64DecodedByReference(UnsignedData(s), s.size(), tessora::Base64UrlDecodeTable); }},
     {"Base32Decode", kBase32Alphabet, [](const Text& t) { return tessora::Base32Decode(t); },
      [](const ByteSequence& b) { return tessora::Base32Decode(b); }, ReferenceBase32Decode},
 };
@@ -81,13 +63,6 @@ const TextMix kDecoderMixes[] = {
     {"with characters outside the alphabet", 0.0, 0.08},
     {"with \"=\" and characters outside the alphabet", 0.04, 0.04},
 };
-
-template <typename Array>
-Array ArrayOf(const std::string& content) {
-    Array array = Array::WithLength(content.size());
-    if (!content.empty() && array.IsValid()) std::memcpy(array.data(), content.data(), content.size());
-    return array;
-}
 
 CodecCase MakeCase(const Operation& operation, const std::string& name, const std::string& input) {
     return CodecCase{name,
@@ -114,15 +89,15 @@ std::string Describe(const Text& result, const std::string& expected) {
 std::string ReferenceBase64Encode(const std::string& bytes) { return Base64EncodeWith(bytes, kBase64Alphabet, true); }
 
 std::string ReferenceBase64Decode(const std::string& text) {
-    return Base64DecodeWith(text, tessora::Base64DecodeTable);
+    return Base64DecodedByReference(UnsignedData(text), text.size(), tessora::Base64DecodeTable);
 }
 
-std::string ReferenceBase32Encode(const std::string& bytes) { return Base32EncodeWith(bytes, false); }
+std::string ReferenceBase32Encode(const std::string& bytes) {
+    return Base32EncodedByReference(UnsignedData(bytes), bytes.size(), false);
+}
 
 std::string ReferenceBase32Decode(const std::string& text) {
-    std::string out(text.size() / 8 * 5 + 5, '\0');
-    out.resize(tessora::Base32DecodeReference(BytesOf(text), text.size(), &out[0]));
-    return out;
+    return Base32DecodedByReference(UnsignedData(text), text.size());
 }
 
 std::vector<std::size_t> MixedSizes() {

@@ -145,20 +145,25 @@ endif()
 add_dependencies(tessora_huge_input_tests tessora)
 
 # --- Version resource ---------------------------------------------------------
-# The version API is the test program's import, never the DLL's.
+# The version API is the test program's import, never the DLL's. The
+# resource is configured from PROJECT_VERSION; the test expects the version
+# as the top-level CMakeLists.txt spells it, read here as plain text, so a
+# wrong number or name in the resource's template or in its variables fails
+# it. The strings it expects are written in the test itself.
 
+file(READ ${PROJECT_SOURCE_DIR}/CMakeLists.txt TESSORA_TOP_LEVEL_LISTS)
+if(NOT TESSORA_TOP_LEVEL_LISTS MATCHES "project\\(Tessora VERSION ([0-9]+)\\.([0-9]+)\\.([0-9]+)[ )]")
+  message(FATAL_ERROR "No project(Tessora VERSION x.y.z ...) in ${PROJECT_SOURCE_DIR}/CMakeLists.txt")
+endif()
+set(TESSORA_WRITTEN_VERSION
+  TESSORA_EXPECTED_MAJOR=${CMAKE_MATCH_1}
+  TESSORA_EXPECTED_MINOR=${CMAKE_MATCH_2}
+  TESSORA_EXPECTED_PATCH=${CMAKE_MATCH_3})
 tessora_add_test(tessora_version_info
   SOURCES windows/version_info_test.cpp
   LIBRARIES version)
 add_dependencies(tessora_version_info tessora)
-target_compile_definitions(tessora_version_info PRIVATE
-  TESSORA_EXPECTED_MAJOR=${PROJECT_VERSION_MAJOR}
-  TESSORA_EXPECTED_MINOR=${PROJECT_VERSION_MINOR}
-  TESSORA_EXPECTED_PATCH=${PROJECT_VERSION_PATCH}
-  TESSORA_EXPECTED_VERSION="${PROJECT_VERSION}"
-  TESSORA_EXPECTED_COMPANY_NAME="${TESSORA_COMPANY_NAME}"
-  TESSORA_EXPECTED_FILE_DESCRIPTION="${TESSORA_FILE_DESCRIPTION}"
-  TESSORA_EXPECTED_COPYRIGHT="${TESSORA_COPYRIGHT}")
+target_compile_definitions(tessora_version_info PRIVATE ${TESSORA_WRITTEN_VERSION})
 
 # --- Import library for MSVC (the release zip: package/PackageTests.cmake) ---
 

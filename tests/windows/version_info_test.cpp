@@ -1,5 +1,8 @@
 // The version resource of Tessora.dll, read back through the version API as
-// Explorer and installers read it, from the DLL a host loads.
+// Explorer and installers read it, from the DLL a host loads. The expected
+// numbers come from the text of the top-level CMakeLists.txt
+// (windows/WindowsTests.cmake), not from the variables that the resource is
+// configured from, and the expected strings are written here.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -80,19 +83,16 @@ TEST_F(VersionInfoTest, TranslationNamesTheStringTable) {
 }
 
 TEST_F(VersionInfoTest, StringsNameTheProductAndItsVersion) {
-    EXPECT_EQ(String("CompanyName"), TESSORA_EXPECTED_COMPANY_NAME);
-    EXPECT_EQ(String("FileDescription"), TESSORA_EXPECTED_FILE_DESCRIPTION);
-    EXPECT_EQ(String("FileVersion"), TESSORA_EXPECTED_VERSION);
-    EXPECT_EQ(String("ProductVersion"), TESSORA_EXPECTED_VERSION);
+    const std::string version = std::to_string(TESSORA_EXPECTED_MAJOR) + "." + std::to_string(TESSORA_EXPECTED_MINOR) +
+                                "." + std::to_string(TESSORA_EXPECTED_PATCH);
+    EXPECT_EQ(String("CompanyName"), "The Tessora developers");
+    EXPECT_EQ(String("FileDescription"), "Tessora: Base32 and Base64 conversions (RFC 4648)");
+    EXPECT_EQ(String("FileVersion"), version);
+    EXPECT_EQ(String("ProductVersion"), version);
+    EXPECT_EQ(String("InternalName"), "Tessora");
     EXPECT_EQ(String("ProductName"), "Tessora");
     EXPECT_EQ(String("OriginalFilename"), "Tessora.dll");
-    EXPECT_EQ(String("LegalCopyright"), TESSORA_EXPECTED_COPYRIGHT);
-}
-
-TEST_F(VersionInfoTest, StringsAgreeWithTheFixedNumbers) {
-    const std::string expected = std::to_string(TESSORA_EXPECTED_MAJOR) + "." + std::to_string(TESSORA_EXPECTED_MINOR) +
-                                 "." + std::to_string(TESSORA_EXPECTED_PATCH);
-    EXPECT_EQ(String("FileVersion"), expected);
+    EXPECT_EQ(String("LegalCopyright"), "Copyright (c) 2026 The Tessora developers");
 }
 
 }  // namespace
