@@ -6,6 +6,18 @@
 find_program(TESSORA_OBJDUMP NAMES ${TESSORA_MINGW_TRIPLET}-objdump REQUIRED)
 find_program(TESSORA_NM NAMES ${TESSORA_MINGW_TRIPLET}-nm REQUIRED)
 find_program(TESSORA_BASH NAMES bash REQUIRED)
+# LLVM's readers of the export, import and import library tables, for the
+# checks of the DLL and of its import libraries below (the package llvm-14).
+# A missing one fails those checks with its name instead of passing them.
+find_program(TESSORA_LLVM_READOBJ NAMES llvm-readobj-14 llvm-readobj)
+find_program(TESSORA_LLVM_OBJDUMP NAMES llvm-objdump-14 llvm-objdump)
+find_program(TESSORA_LLVM_NM NAMES llvm-nm-14 llvm-nm)
+foreach(tool TESSORA_LLVM_READOBJ TESSORA_LLVM_OBJDUMP TESSORA_LLVM_NM)
+  if(NOT ${tool})
+    message(WARNING "${tool} not found: tessora_dll_exports and the import library checks will fail "
+                    "(tools/install-dependencies.sh installs llvm-14)")
+  endif()
+endforeach()
 
 # --- The toolchain's libgcc DLL beside the test programs ----------------------
 # libgcc_s_dw2-1.dll for 32-bit (DWARF-2 unwinding), libgcc_s_seh-1.dll for
@@ -92,7 +104,8 @@ set_tests_properties(tessora_loader_tests_with_libgcc_loaded PROPERTIES
 
 add_test(NAME tessora_dll_exports
   COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_dll_exports.sh
-          $<TARGET_FILE:tessora> ${TESSORA_IMPORT_LIBRARY} ${TESSORA_OBJDUMP} ${TESSORA_NM}
+          $<TARGET_FILE:tessora> ${TESSORA_IMPORT_LIBRARY}
+          ${TESSORA_LLVM_READOBJ} ${TESSORA_LLVM_OBJDUMP} ${TESSORA_LLVM_NM}
           $<IF:$<BOOL:${TESSORA_WINDOWS_X64}>,x86-64,i386>)
 
 # --- An out-of-memory exception that nobody handles ---------------------------
@@ -168,10 +181,9 @@ target_compile_definitions(tessora_version_info PRIVATE ${TESSORA_WRITTEN_VERSIO
 # --- Import library for MSVC (the release zip: package/PackageTests.cmake) ---
 
 if(TESSORA_MSVC_IMPORT_LIBRARY)
-  find_program(TESSORA_LLVM_NM NAMES llvm-nm llvm-nm-14)
   add_test(NAME tessora_package_msvc_import_library
     COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_msvc_import_library.sh
-            ${TESSORA_MSVC_IMPORT_LIBRARY} ${TESSORA_NM} ${TESSORA_LLVM_NM} ${TESSORA_OBJDUMP}
+            ${TESSORA_MSVC_IMPORT_LIBRARY} ${TESSORA_NM} ${TESSORA_LLVM_NM} ${TESSORA_LLVM_READOBJ}
             $<IF:$<BOOL:${TESSORA_WINDOWS_X64}>,x86-64,i386>)
 
   # The package consumer linked through Tessora.lib alone: the archive's
@@ -201,7 +213,6 @@ add_test(NAME tessora_wine_run_reruns_only_crashes_of_wine
 # (package/check_release_zip.sh). The 32-bit check also disassembles the DLL
 # to show that its NO_SEH bit is true.
 
-find_program(TESSORA_LLVM_READOBJ NAMES llvm-readobj llvm-readobj-14)
 if(TESSORA_LLVM_READOBJ)
   if(TESSORA_WINDOWS_X64)
     set(TESSORA_HARDENING_ARGUMENTS win64 $<TARGET_FILE:tessora> ${TESSORA_LLVM_READOBJ})
