@@ -14,7 +14,7 @@
 #include <string>
 
 #include "benchmarks.h"
-#include "common/kernel_dispatch.h"
+#include "common/kernel_sets.h"
 #include "heap_counter.h"
 
 namespace tessora_bench {
@@ -62,13 +62,12 @@ bool TakeOwnFlags(int& argc, char** argv) {
 }
 
 std::string SupportedKernelSets() {
-    std::size_t count = 0;
-    const tessora::KernelSet* sets = tessora::AllKernelSets(&count);
     std::string names;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!sets[i].isSupported()) continue;
+    for (std::size_t i = 0; i < tessora::kKernelSetCount; ++i) {
+        const tessora::KernelSet set = tessora::KernelSetAt(i);
+        if (!tessora::IsSupported(set)) continue;
         if (!names.empty()) names += ",";
-        names += sets[i].name;
+        names += tessora::KernelSetName(set);
     }
     return names;
 }
@@ -94,8 +93,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-    const std::string entryPointProblem = EntryPointOriginProblem();
-    const std::string heapProblem = entryPointProblem.empty() ? PrepareHeapCounting() : std::string();
+    const std::string heapProblem = PrepareHeapCounting();
 #if defined(_WIN64)
     benchmark::AddCustomContext("tessora_target", "windows-x86_64");
 #elif defined(_WIN32)
@@ -103,12 +101,9 @@ int main(int argc, char** argv) {
 #else
     benchmark::AddCustomContext("tessora_target", "linux-x86_64");
 #endif
-    benchmark::AddCustomContext("tessora_kernel_set", tessora::ActiveKernelSet().name);
+    benchmark::AddCustomContext("tessora_kernel_set", tessora::KernelSetName(tessora::ActiveKernelSet()));
     benchmark::AddCustomContext("tessora_supported_kernel_sets", SupportedKernelSets());
-    if (!entryPointProblem.empty()) {
-        std::fprintf(stderr, "entry-point benchmarks left out: %s\n", entryPointProblem.c_str());
-        benchmark::AddCustomContext("tessora_entry_points", "left out: " + entryPointProblem);
-    } else if (!heapProblem.empty()) {
+    if (!heapProblem.empty()) {
         benchmark::AddCustomContext("tessora_heap_counting", "off: " + heapProblem);
     }
 
@@ -117,7 +112,7 @@ int main(int argc, char** argv) {
         RegisterKernelBenchmarks(size);
         RegisterCodecBenchmarks(size);
         RegisterPeerBenchmarks(size);
-        if (entryPointProblem.empty()) RegisterEntryPointBenchmarks(size);
+        RegisterEntryPointBenchmarks(size);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -42,9 +42,6 @@ void RegisterCodecBenchmarks(std::size_t size);
 // Does nothing where the peer libraries are not built in.
 void RegisterPeerBenchmarks(std::size_t size);
 void RegisterEntryPointBenchmarks(std::size_t size);
-// Empty when the entry points called are the shared library's; otherwise
-// what they are instead.
-std::string EntryPointOriginProblem();
 
 // A kernel benchmark of the set the dispatcher chose, under `name`: the
 // entry-point benchmarks pair each of theirs with one.

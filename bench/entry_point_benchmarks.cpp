@@ -4,19 +4,12 @@
 // of the frame (argument copy, byte copy, result allocation, buffer swap)
 // shows as a ratio.
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "benchmarks.h"
 #include "heap_counter.h"
 #include "interface/tessora.h"
 #include "workload.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace tessora_bench {
 
@@ -75,51 +68,6 @@ void EntryPointBenchmark(benchmark::State& state, const EntryPointCase* entryPoi
 }
 
 }  // namespace
-
-// The static internal library holds the same four functions, and linking
-// them from there in place of the shared library's would go unnoticed.
-std::string EntryPointOriginProblem() {
-    EntryPoint entryPoint = GetBase64Encode;
-    const unsigned char* address = nullptr;
-    static_assert(sizeof address == sizeof entryPoint, "function and object pointers differ in size");
-    std::memcpy(&address, &entryPoint, sizeof address);
-#if defined(_WIN32)
-    const HMODULE library = GetModuleHandleA("Tessora.dll");
-    if (library == nullptr) return "Tessora.dll is not loaded";
-    // Through an import library the call lands on a stub in the program, an
-    // indirect jump through the import slot that holds the DLL's address.
-    // The jump's operand is the slot's address on x86 ("jmp dword ptr
-    // [slot]"), its distance from the end of the 6-byte instruction on
-    // x86-64 ("jmp qword ptr [rip + distance]").
-    if (address[0] == 0xff && address[1] == 0x25) {
-        const unsigned char* const* slot = nullptr;
-#if defined(_WIN64)
-        std::int32_t distance = 0;
-        std::memcpy(&distance, address + 2, sizeof distance);
-        slot = reinterpret_cast<const unsigned char* const*>(address + 6 + distance);
-#else
-        std::memcpy(&slot, address + 2, sizeof slot);
-#endif
-        address = *slot;
-    }
-    HMODULE owner = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(address), &owner) ||
-        owner != library) {
-        return "GetBase64Encode does not call into Tessora.dll";
-    }
-    return std::string();
-#else
-    Dl_info info{};
-    if (dladdr(static_cast<const void*>(address), &info) == 0 || info.dli_fname == nullptr) {
-        return "GetBase64Encode lies in no loaded module";
-    }
-    if (std::strstr(info.dli_fname, "libtessora.so") == nullptr) {
-        return std::string("GetBase64Encode comes from ") + info.dli_fname + ", not libtessora.so";
-    }
-    return std::string();
-#endif
-}
 
 void RegisterEntryPointBenchmarks(std::size_t size) {
     for (const EntryPointCase& entryPoint : kEntryPoints) {

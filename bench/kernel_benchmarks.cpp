@@ -7,7 +7,7 @@
 #include "base32/base32.h"
 #include "base64/base64.h"
 #include "benchmarks.h"
-#include "common/kernel_dispatch.h"
+#include "common/kernel_sets.h"
 #include "kernel_runs.h"
 #include "workload.h"
 
@@ -42,39 +42,37 @@ void MemcpyBenchmark(benchmark::State& state, std::size_t size) {
 }
 
 template <Conversion kConversion>
-void KernelBenchmark(benchmark::State& state, const tessora::KernelSet* set, const Case* benchmarkCase,
-                     std::size_t size) {
+void KernelBenchmark(benchmark::State& state, tessora::KernelSet set, const Case* benchmarkCase, std::size_t size) {
     Workload& workload = WorkloadOf(size);
     const Buffer& in = (workload.*benchmarkCase->input)();
     const Buffer& expected = (workload.*benchmarkCase->expected)();
     Buffer out(OutputCapacity<kConversion>(in.size()));
-    const Base64Context context;
+    const KernelContext context(set);
 
     // A fast kernel with wrong output would be a meaningless number.
-    const KernelRun check = RunKernel<kConversion>(*set, context, in.data(), in.size(), out.data());
+    const KernelRun check = RunKernel<kConversion>(context, in.data(), in.size(), out.data());
     if (!expected.SameContent(out.data(), check.written)) {
         state.SkipWithError("output differs from the reference loop's");
         return;
     }
     for (auto _ : state) {
-        KernelRun run = RunKernel<kConversion>(*set, context, in.data(), in.size(), out.data());
+        KernelRun run = RunKernel<kConversion>(context, in.data(), in.size(), out.data());
         benchmark::DoNotOptimize(run);
         benchmark::ClobberMemory();
     }
     SetThroughput(state, in.size());
-    state.SetLabel(set->name);
+    state.SetLabel(tessora::KernelSetName(set));
     // How much of the input the bulk kernel took; the reference loop did the rest.
     state.counters["kernel_share"] = static_cast<double>(check.consumed) / static_cast<double>(in.size());
 }
 
-void RegisterKernel(const std::string& name, const tessora::KernelSet& set, const Case& benchmarkCase,
-                    std::size_t size) {
-    void (*const run)(benchmark::State&, const tessora::KernelSet*, const Case*, std::size_t) =
+void RegisterKernel(const std::string& name, tessora::KernelSet set, const Case& benchmarkCase, std::size_t size) {
+    void (*const run)(benchmark::State&, tessora::KernelSet, const Case*, std::size_t) =
         benchmarkCase.conversion == Conversion::kBase64Encode   ? KernelBenchmark<Conversion::kBase64Encode>
         : benchmarkCase.conversion == Conversion::kBase64Decode ? KernelBenchmark<Conversion::kBase64Decode>
         : benchmarkCase.conversion == Conversion::kBase32Encode ? KernelBenchmark<Conversion::kBase32Encode>
                                                                 : KernelBenchmark<Conversion::kBase32Decode>;
-    Register(name, size, run, &set, &benchmarkCase, size);
+    Register(name, size, run, set, &benchmarkCase, size);
 }
 
 template <Conversion kConversion>
@@ -114,7 +112,7 @@ void CodecBenchmark(benchmark::State& state, const Case* benchmarkCase, std::siz
         benchmark::ClobberMemory();
     }
     SetThroughput(state, source.size());
-    state.SetLabel(tessora::ActiveKernelSet().name);
+    state.SetLabel(tessora::KernelSetName(tessora::ActiveKernelSet()));
 }
 
 void RegisterCodec(const Case& benchmarkCase, std::size_t size) {
@@ -136,13 +134,12 @@ void RegisterMemcpyBenchmark(std::size_t size) {
 }
 
 void RegisterKernelBenchmarks(std::size_t size) {
-    std::size_t count = 0;
-    const tessora::KernelSet* sets = tessora::AllKernelSets(&count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const tessora::KernelSet& set = sets[i];
-        if (!set.isSupported()) continue;
+    for (std::size_t i = 0; i < tessora::kKernelSetCount; ++i) {
+        const tessora::KernelSet set = tessora::KernelSetAt(i);
+        if (!tessora::IsSupported(set)) continue;
         for (const Case* benchmarkCase : kAllCases) {
-            RegisterKernel(std::string("Kernel/") + set.name + "/" + benchmarkCase->name, set, *benchmarkCase, size);
+            RegisterKernel(std::string("Kernel/") + tessora::KernelSetName(set) + "/" + benchmarkCase->name, set,
+                           *benchmarkCase, size);
         }
     }
 }

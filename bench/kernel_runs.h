@@ -7,11 +7,13 @@
 #include <cstddef>
 
 #include "base32/base32.h"
+#include "base32/base32_dispatch.h"
 #include "base32/base32_reference.h"
 #include "base64/base64.h"
+#include "base64/base64_dispatch.h"
 #include "base64/base64_reference.h"
 #include "base64/base64_symbols.h"
-#include "common/kernel_dispatch.h"
+#include "common/kernel_sets.h"
 #include "workload.h"
 
 namespace tessora_bench {
@@ -23,32 +25,43 @@ struct KernelRun {
     std::size_t written;   // in all
 };
 
-// Worked out once per benchmark, as the codecs do once per call.
-struct Base64Context {
+// The symbols and the kernels of one set, worked out once per benchmark as
+// the codecs work them out once per call, so that the timed loop holds the
+// kernels and the reference loops alone.
+struct KernelContext {
+    explicit KernelContext(tessora::KernelSet kernelSet)
+        : base64Encode(tessora::Base64KernelsFor(kernelSet, encodeSymbols)),
+          base64Decode(tessora::Base64KernelsFor(kernelSet, decodeSymbols)),
+          base32(tessora::Base32KernelsFor(kernelSet)) {}
+
+    // Declared before the kernels, which are chosen for them.
     tessora::Base64Symbols encodeSymbols = tessora::SymbolsOfAlphabet(tessora::kBase64Alphabet);
     tessora::Base64Symbols decodeSymbols = tessora::SymbolsOfTable(tessora::Base64DecodeTable);
+    const tessora::Base64Kernels& base64Encode;
+    const tessora::Base64Kernels& base64Decode;
+    const tessora::Base32Kernels& base32;
 };
 
 template <Conversion kConversion>
-inline KernelRun RunKernel(const tessora::KernelSet& set, const Base64Context& context, const unsigned char* in,
-                           std::size_t length, unsigned char* out) {
+inline KernelRun RunKernel(const KernelContext& context, const unsigned char* in, std::size_t length,
+                           unsigned char* out) {
     char* const text = reinterpret_cast<char*>(out);
     KernelRun run{0, 0};
     if constexpr (kConversion == Conversion::kBase64Encode) {
-        run.consumed = set.base64Encode(in, length, text, context.encodeSymbols);
+        run.consumed = context.base64Encode.encode(in, length, text, context.encodeSymbols);
         tessora::Base64EncodeReference(in + run.consumed, length - run.consumed, text + run.consumed / 3 * 4,
                                        tessora::kBase64Alphabet, true);
         run.written = Base64EncodedSize(length);
     } else if constexpr (kConversion == Conversion::kBase64Decode) {
-        run.consumed = set.base64Decode(in, length, text, &run.written, context.decodeSymbols);
+        run.consumed = context.base64Decode.decode(in, length, text, &run.written, context.decodeSymbols);
         run.written += tessora::Base64DecodeReference(in + run.consumed, length - run.consumed, text + run.written,
                                                       tessora::Base64DecodeTable);
     } else if constexpr (kConversion == Conversion::kBase32Encode) {
-        run.consumed = set.base32Encode(in, length, text);
+        run.consumed = context.base32.encode(in, length, text, tessora::kBase32Symbols);
         tessora::Base32EncodeReference(in + run.consumed, length - run.consumed, text + run.consumed / 5 * 8, false);
         run.written = Base32EncodedSize(length);
     } else {
-        run.consumed = set.base32Decode(in, length, text, &run.written);
+        run.consumed = context.base32.decode(in, length, text, &run.written, tessora::kBase32Symbols);
         run.written += tessora::Base32DecodeReference(in + run.consumed, length - run.consumed, text + run.written);
     }
     return run;
