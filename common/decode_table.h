@@ -34,12 +34,13 @@ constexpr std::int32_t LookUpSymbol(const DecodeTable& table, unsigned char char
 }
 
 // What the decoders add for a character: its symbol value, or 0 for a
-// character the table does not hold ("=" included). Without a branch, since
-// the scalar kernels call it for every character: kAbsent is the only
-// negative entry, and its sign bit spread over the word masks it to 0.
+// character the table does not hold ("=" included). Written as a choice,
+// which compilers fold into the caller's accumulator update as one
+// conditional move; a mask made from the sign bit costs three instructions
+// more a character.
 constexpr std::uint32_t SymbolValueOrZero(const DecodeTable& table, unsigned char character) noexcept {
     const std::int32_t value = LookUpSymbol(table, character);
-    return static_cast<std::uint32_t>(value) & ~static_cast<std::uint32_t>(value >> 31);
+    return value == DecodeTable::kAbsent ? 0u : static_cast<std::uint32_t>(value);
 }
 
 }  // namespace tessora
