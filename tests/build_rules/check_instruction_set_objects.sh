@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Checks the rule that keeps instruction-set code away from older processors:
 # an object compiled with -msse2, -mssse3 or -mavx2 may define, with external
-# linkage, only the kernels it is there for. A weak or COMDAT definition
-# (an inline function, a template, a member function from a header) is one
-# the linker may keep for every caller in the library, and that copy would
-# run SSSE3 or AVX2 instructions on a processor without them.
+# linkage, only the code of the kernels it is there for. A weak or COMDAT
+# function (an inline function, a template, a member function from a header)
+# is one the linker may keep for every caller in the library, and that copy
+# would run SSSE3 or AVX2 instructions on a processor without them.
 #
 # usage: check_instruction_set_objects.sh NM OBJECT...
 # An argument may also be a ;-separated list, as CMake's $<TARGET_OBJECTS>
@@ -23,9 +23,6 @@ shift
 
 # The functions the instruction-set files exist to define.
 allowed='^(tessora::)?(Base(32|64)(Encode|Decode)(Ssse3|Avx2)|CStringLengthSse2)\('
-# Data that the compiler itself emits as COMDAT for exception tables; it
-# holds an address, no code.
-allowed_data='^(DW\.ref\.__gxx_personality_v0|\.refptr\..*)$'
 
 objects=()
 for argument in "$@"; do
@@ -54,12 +51,13 @@ for object in "${objects[@]}"; do
                     problems=$((problems + 1))
                 fi
                 ;;
-            W | w | V | v | u | i)
-                if [[ ! $name =~ $allowed_data ]]; then
-                    echo "FAIL: $(basename "$object") holds a weak or shared definition of '$name' ($type)," \
-                         "which the linker may keep for callers on any processor"
-                    problems=$((problems + 1))
-                fi
+            W | w)
+                # Weak code (ELF). Weak data, such as the type information
+                # that sanitizers emit, is the same on every processor. On
+                # PE a COMDAT function shows as T and is caught above.
+                echo "FAIL: $(basename "$object") holds a weak definition of '$name', which the linker" \
+                     "may keep for callers on any processor"
+                problems=$((problems + 1))
                 ;;
         esac
     done <<<"$symbols"
