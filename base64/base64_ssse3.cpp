@@ -26,7 +26,7 @@ struct EncodeConstants {
     __m128i secondAndFourthShift;
     __m128i fiftyOne;
     __m128i twentyFive;
-    __m128i offsets;  // added to a symbol value, indexed by its range (Base64VectorTables)
+    __m128i offsets;  // added to a symbol value, indexed by its range
 };
 
 // Hides a constant from the optimiser. Clang turns a multiply by powers of
@@ -41,6 +41,11 @@ inline __m128i Load(const void* in) { return _mm_loadu_si128(static_cast<const _
 inline void Store(void* out, __m128i data) { _mm_storeu_si128(static_cast<__m128i*>(out), data); }
 
 EncodeConstants MakeEncodeConstants(const Base64Symbols& symbols) {
+    // The offsets of Base64VectorTables, built here from the two specials:
+    // loaded from the table, they leave GCC one register short in the
+    // four-block loop, which then runs 5% slower.
+    const char toSpecial62 = static_cast<char>(static_cast<unsigned char>(symbols.value62) - 62u);
+    const char toSpecial63 = static_cast<char>(static_cast<unsigned char>(symbols.value63) - 63u);
     return EncodeConstants{_mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10),
                            _mm_setr_epi8(5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14),
                            _mm_set1_epi32(0x0FC0FC00),
@@ -49,7 +54,8 @@ EncodeConstants MakeEncodeConstants(const Base64Symbols& symbols) {
                            Opaque(_mm_set1_epi32(0x01000010)),
                            _mm_set1_epi8(51),
                            _mm_set1_epi8(25),
-                           Load(symbols.vector.encodeOffsets)};
+                           _mm_setr_epi8('A', 'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                         '0' - 52, '0' - 52, '0' - 52, '0' - 52, toSpecial62, toSpecial63, 0, 0)};
 }
 
 // Four groups, which `spread` picks from `bytes`, to sixteen characters.
