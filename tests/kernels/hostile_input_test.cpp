@@ -120,8 +120,8 @@ protected:
     }
 
     // Stops at the first difference: one input says more than a thousand
-    // that fail for the same reason. Pins each set once per batch, since
-    // pinning asks the processor for its features every time.
+    // that fail for the same reason. The whole batch runs on the reference
+    // set first, then on the set under test.
     void ExpectSameAsReference(const Codec& codec, const std::vector<std::string>& inputs) {
         const KernelSet tested = ActiveKernelSet();
         const char* const setName = KernelSetName(tested);

@@ -25,14 +25,14 @@ tessora_add_test(tessora_codec_oom_tests
 find_program(TESSORA_NM NAMES nm REQUIRED)
 find_program(TESSORA_READELF NAMES readelf REQUIRED)
 add_test(NAME tessora_so_exports
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/linux/check_so_exports.sh
+  COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/linux/check_so_exports.sh
           $<TARGET_FILE:tessora> ${TESSORA_NM} ${TESSORA_READELF})
 
 # Full RELRO, a stack that is not executable, no W+X segment
 # (cmake/Hardening.cmake); the packages' stripped copies get the same check
 # (package/check_installed_package.sh).
 add_test(NAME tessora_so_hardening
-  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/package/check_hardening.sh linux
+  COMMAND ${TESSORA_BASH} ${PROJECT_SOURCE_DIR}/tests/package/check_hardening.sh linux
           $<TARGET_FILE:tessora> ${TESSORA_READELF})
 
 # --- Load and unload cycles, under valgrind ----------------------------------
@@ -78,7 +78,7 @@ if(TESSORA_PACKAGE_TEST_MISSING)
   set_tests_properties(tessora_package_install PROPERTIES SKIP_REGULAR_EXPRESSION "Skipped: ")
 else()
   add_test(NAME tessora_package_install
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/package/check_installed_package.sh
+    COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/package/check_installed_package.sh
             --install ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/package-install ${PROJECT_SOURCE_DIR}
             ${CMAKE_INSTALL_LIBDIR} ${CMAKE_INSTALL_INCLUDEDIR}
             ${CMAKE_COMMAND} ${CMAKE_C_COMPILER} ${TESSORA_PKG_CONFIG} ${PROJECT_VERSION})

@@ -2,7 +2,6 @@
 # makes them and checked as their users see them, and the check that the
 # library does not depend on where it is built.
 
-find_program(TESSORA_BASH NAMES bash REQUIRED)
 set(TESSORA_PACKAGE_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/package)
 set(TESSORA_PACKAGES_DIR ${CMAKE_CURRENT_BINARY_DIR}/packages)
 
@@ -58,8 +57,8 @@ else()
               $<IF:$<BOOL:${TESSORA_WINDOWS_X64}>,x86-64,i386>
               $<IF:$<BOOL:${TESSORA_MSVC_IMPORT_LIBRARY}>,${TESSORA_MSVC_IMPORT_LIBRARY},->
               ${TESSORA_OBJDUMP} ${CMAKE_COMMAND} ${CMAKE_C_COMPILER} ${CMAKE_CROSSCOMPILING_EMULATOR})
-    # The hardening check reads the unpacked DLL with the suite's llvm-readobj.
-    find_program(TESSORA_LLVM_READOBJ NAMES llvm-readobj llvm-readobj-14)
+    # The hardening check reads the unpacked DLL with the suite's llvm-readobj
+    # (found by windows/WindowsTests.cmake).
     set_tests_properties(tessora_package_release_zip PROPERTIES FIXTURES_REQUIRED tessora_packages)
     if(TESSORA_LLVM_READOBJ)
       set_tests_properties(tessora_package_release_zip PROPERTIES

@@ -24,10 +24,6 @@ const char kBase64UrlAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs
 
 const unsigned char* UnsignedData(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-std::string Base64EncodeWith(const std::string& bytes, const char* alphabet, bool pad) {
-    return Base64EncodedByReference(UnsignedData(bytes), bytes.size(), alphabet, pad);
-}
-
 struct Operation {
     const char* name;
     const char* alphabet;  // what decoder input is made of; null for an encoder
@@ -41,7 +37,9 @@ const Operation kOperations[] = {
      [](const ByteSequence& b) { return tessora::Base64Encode(b); }, ReferenceBase64Encode},
     {"Base64UrlEncode", nullptr, [](const Text& t) { return tessora::Base64UrlEncode(t); },
      [](const ByteSequence& b) { return tessora::Base64UrlEncode(b); },
-     [](const std::string& s) { return Base64EncodeWith(s, kBase64UrlAlphabet, false); }},
+     [](const std::string& s) {
+         return Base64EncodedByReference(UnsignedData(s), s.size(), kBase64UrlAlphabet, false);
+     }},
     {"Base32Encode", nullptr, [](const Text& t) { return tessora::Base32Encode(t, false); },
      [](const ByteSequence& b) { return tessora::Base32Encode(b, false); }, ReferenceBase32Encode},
     {"Base32Encode omitting padding", nullptr, [](const Text& t) { return tessora::Base32Encode(t, true); },
@@ -51,7 +49,9 @@ const Operation kOperations[] = {
      [](const ByteSequence& b) { return tessora::Base64Decode(b); }, ReferenceBase64Decode},
     {"Base64UrlDecode", kBase64UrlAlphabet, [](const Text& t) { return tessora::Base64UrlDecode(t); },
      [](const ByteSequence& b) { return tessora::Base64UrlDecode(b); },
-     [](const std::string& s) { return Base64DecodedByReference(UnsignedData(s), s.size(), tessora::Base64UrlDecodeTable); }},
+     [](const std::string& s) {
+         return Base64DecodedByReference(UnsignedData(s), s.size(), tessora::Base64UrlDecodeTable);
+     }},
     {"Base32Decode", kBase32Alphabet, [](const Text& t) { return tessora::Base32Decode(t); },
      [](const ByteSequence& b) { return tessora::Base32Decode(b); }, ReferenceBase32Decode},
 };
@@ -86,7 +86,9 @@ std::string Describe(const Text& result, const std::string& expected) {
 
 }  // namespace
 
-std::string ReferenceBase64Encode(const std::string& bytes) { return Base64EncodeWith(bytes, kBase64Alphabet, true); }
+std::string ReferenceBase64Encode(const std::string& bytes) {
+    return Base64EncodedByReference(UnsignedData(bytes), bytes.size(), kBase64Alphabet, true);
+}
 
 std::string ReferenceBase64Decode(const std::string& text) {
     return Base64DecodedByReference(UnsignedData(text), text.size(), tessora::Base64DecodeTable);

@@ -5,7 +5,6 @@
 
 find_program(TESSORA_OBJDUMP NAMES ${TESSORA_MINGW_TRIPLET}-objdump REQUIRED)
 find_program(TESSORA_NM NAMES ${TESSORA_MINGW_TRIPLET}-nm REQUIRED)
-find_program(TESSORA_BASH NAMES bash REQUIRED)
 # LLVM's readers of the export, import and import library tables, for the
 # checks of the DLL and of its import libraries below (the package llvm-14).
 # A missing one fails those checks with its name instead of passing them.

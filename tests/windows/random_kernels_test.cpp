@@ -481,9 +481,10 @@ TEST(RandomKernelRun, EveryKernelSetMatchesTheReferenceLoopsAndTheModel) {
     std::string supported, skipped;
     for (std::size_t i = 0; i < tessora::kKernelSetCount; ++i) {
         const KernelSet set = tessora::KernelSetAt(i);
-        std::string& list = tessora::IsSupported(set) ? supported : skipped;
+        const bool runs = tessora::IsSupported(set);
+        std::string& list = runs ? supported : skipped;
         list += std::string(list.empty() ? "" : " ") + tessora::KernelSetName(set);
-        if (tessora::IsSupported(set)) sets.push_back(set);
+        if (runs) sets.push_back(set);
     }
     std::cout << "kernel sets run: " << supported << "\n";
     if (!skipped.empty()) std::cout << "kernel sets skipped, this processor lacks them: " << skipped << "\n";
