@@ -3,8 +3,10 @@
 # toolchains, GoogleTest's sources, the 32-bit and 64-bit MinGW-w64 cross
 # compilers and Wine for both (the i386 architecture for the 32-bit one),
 # the sanitizer and libFuzzer runtimes, valgrind, Debian's packaging tools,
-# mono for the C# host, and for the benchmarks Google Benchmark with the
-# libraries they compare against (OpenSSL, modp_b64). Run as root.
+# mono for the C# host, Xvfb for the AutoHotkey host under Wine, pip for the
+# PyPI packages (tools/install-python-packages.sh, into build/), and for the
+# benchmarks Google Benchmark with the libraries they compare against
+# (OpenSSL, modp_b64). Run as root.
 #
 #   tools/install-dependencies.sh          install what is missing
 #   tools/install-dependencies.sh --check  install nothing; exit 0 when all is
@@ -15,7 +17,7 @@ packages=(
     g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
     wine wine32:i386 wine64
     valgrind pkg-config llvm-14 dpkg-dev file
-    mono-mcs mono-runtime
+    mono-mcs mono-runtime xvfb xauth python3-pip
     libbenchmark-dev libssl-dev libmodpbase64-dev
 )
 
@@ -26,11 +28,13 @@ if [[ ${1:-} == --check ]]; then
         status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
         [[ $status == "install ok installed" ]] || missing+=("$package")
     done
+    status=0
     if [[ ${#missing[@]} -gt 0 ]]; then
         echo "not installed: ${missing[*]}"
-        exit 1
+        status=1
     fi
-    exit 0
+    "$(dirname "$0")/install-python-packages.sh" --check || status=1
+    exit $status
 fi
 
 export DEBIAN_FRONTEND=noninteractive
@@ -45,4 +49,6 @@ if ! "$(dirname "$0")/fetch-benchmark-sources.sh"; then
     echo "warning: no sources of Google Benchmark; tools/bench.sh --windows needs them" \
         "(run tools/fetch-benchmark-sources.sh later)" >&2
 fi
+# The PyPI packages last: they need pip from the packages above.
+"$(dirname "$0")/install-python-packages.sh"
 echo "dependencies installed"
