@@ -60,8 +60,19 @@ _FUNCTION_NAMES = ("GetBase32Decode", "GetBase32Encode", "GetBase64Decode", "Get
 
 # Where a decoder completes a byte: the symbol index modulo the group size
 # (4 symbols of 6 bits, 8 of 5 bits) decides it, whatever the symbols are.
-_BASE64_GROUP = (4, (1, 2, 3))
-_BASE32_GROUP = (8, (1, 3, 4, 6, 7))
+# Each group is (symbols per group, the completing indices, bytes per
+# group, bytes completed by the first r symbols of a group for each r).
+def _group(size, completing):
+    return (size, completing, len(completing), tuple(sum(k < r for k in completing) for r in range(size)))
+
+
+_BASE64_GROUP = _group(4, (1, 2, 3))
+_BASE32_GROUP = _group(8, (1, 3, 4, 6, 7))
+
+# Up to this many "=" are found one by one; more (text that is mostly
+# padding) are counted a group position at a time over strided slices, whose
+# copies cost more than a few searches but less than a Python loop per "=".
+_PADDING_SEARCH_LIMIT = 32
 
 
 class TessoraLoadError(OSError):
@@ -205,7 +216,10 @@ def library_path():
 
 def _bytes_argument(data, function):
     # The same bytes-like objects that base64's encoders take; a str has no
-    # bytes until an encoding is chosen, so it is refused as there.
+    # bytes until an encoding is chosen, so it is refused as there. bytes
+    # itself is immutable and goes to the library as it is, without a copy.
+    if type(data) is bytes:
+        return data
     if isinstance(data, str):
         raise TypeError("%s: a bytes-like object is required, not 'str'" % function)
     try:
@@ -220,6 +234,8 @@ def _bytes_argument(data, function):
 
 def _text_argument(text, function):
     # As base64's decoders: ASCII str or bytes-like.
+    if type(text) is bytes:
+        return text
     if isinstance(text, str):
         try:
             return text.encode("ascii")
@@ -247,28 +263,52 @@ def _refuse_zero_byte(argument, function):
         )
 
 
+def _completing_before(end, group):
+    # How many of the symbol indices 0 to end - 1 complete a byte.
+    size, _, per_group, partial = group
+    groups, rest = divmod(end, size)
+    return groups * per_group + partial[rest]
+
+
 def _decoded_length(text, group):
     # The interface returns no length and decoded bytes may be zero, so the
     # length comes from the text: one byte per completing symbol, except
     # where that symbol is "=".
-    size, completing = group
-    length = 0
-    for offset in completing:
-        symbols = text[offset::size]
-        length += len(symbols) - symbols.count(b"=")
+    end = len(text)
+    length = _completing_before(end, group)
+    position = text.find(b"=")
+    if position < 0:
+        return length
+    padding = text.count(b"=", position)
+    if padding == end - position:
+        # The usual padding, one run of "=" at the end, completes nothing.
+        return _completing_before(position, group)
+    size, completing = group[0], group[1]
+    if padding > _PADDING_SEARCH_LIMIT:
+        for k in completing:
+            length -= text[k::size].count(b"=")
+        return length
+    while position >= 0:
+        if position % size in completing:
+            length -= 1
+        position = text.find(b"=", position + 1)
     return length
 
 
-def _call(which, argument, length=None):
+def _encoded_length(data, group):
+    # Encoded text is padded to whole groups of 4 (Base64, 3 bytes each) or 8
+    # (Base32, 5 bytes) symbols; knowing its length spares a strlen of it.
+    size, _, per_group, _ = group
+    return -(-len(data) // per_group) * size
+
+
+def _call(which, argument, length):
     library = _loaded()
     function = getattr(library, which)
     with _call_lock:
         pointer = function(argument)
         if pointer is None:
             raise OSError("the Tessora library returned no result")
-        if length is None:
-            # Encoded text never holds a zero byte: its NUL ends it.
-            return ctypes.string_at(pointer)
         return ctypes.string_at(pointer, length)
 
 
@@ -280,7 +320,7 @@ def b64encode(data):
     """
     argument = _bytes_argument(data, "b64encode")
     _refuse_zero_byte(argument, "b64encode")
-    return _call("base64_encode", argument)
+    return _call("base64_encode", argument, _encoded_length(argument, _BASE64_GROUP))
 
 
 def b32encode(data):
@@ -291,7 +331,7 @@ def b32encode(data):
     """
     argument = _bytes_argument(data, "b32encode")
     _refuse_zero_byte(argument, "b32encode")
-    return _call("base32_encode", argument)
+    return _call("base32_encode", argument, _encoded_length(argument, _BASE32_GROUP))
 
 
 def b64decode(s):

@@ -5,7 +5,10 @@
 #   tools/bench.sh --windows    both DLLs under Wine: 32-bit in build/windows,
 #                               x86-64 in build/windows-x64
 #   tools/bench.sh --windows32  only the 32-bit DLL (--windows64: only x86-64)
-#   tools/bench.sh --all        Linux and both DLLs
+#   tools/bench.sh --python     hosts/tessora.py against the bare ctypes call,
+#                               the base64 module and pybase64, on build/linux's
+#                               libtessora.so (bench/python/host_module_benchmarks.py)
+#   tools/bench.sh --all        Linux, both DLLs and the Python module
 # Further arguments go to the benchmark program, after the defaults
 # (each benchmark 3 times for at least 0.05 s, the table showing the median;
 # the 64 MiB ones once, see bench/bench_main.cpp), e.g.
@@ -26,7 +29,7 @@ jobs=$(nproc)
 build_root=${TESSORA_BENCH_BUILD_ROOT:-$root/build}
 benchmark_sources=$root/build/third_party/benchmark-src
 
-linux=0 windows32=0 windows64=0
+linux=0 windows32=0 windows64=0 python=0
 args=(--benchmark_min_time=0.05 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
 for argument in "$@"; do
     case "$argument" in
@@ -34,11 +37,12 @@ for argument in "$@"; do
         --windows32) windows32=1 ;;
         --windows64) windows64=1 ;;
         --linux) linux=1 ;;
-        --all) linux=1 windows32=1 windows64=1 ;;
+        --python) python=1 ;;
+        --all) linux=1 windows32=1 windows64=1 python=1 ;;
         *) args+=("$argument") ;;
     esac
 done
-[[ $linux -eq 0 && $windows32 -eq 0 && $windows64 -eq 0 ]] && linux=1
+[[ $linux -eq 0 && $windows32 -eq 0 && $windows64 -eq 0 && $python -eq 0 ]] && linux=1
 
 failed() {
     tail -n 20 "$1" >&2
@@ -95,6 +99,23 @@ run_windows() {
     table "$out/tessora_bench.json"
 }
 
+# The Python module's benchmark runs on Google Benchmark's Python bindings
+# from build/python-packages (tools/install-python-packages.sh).
+run_python() {
+    local build=$build_root/linux out=$build_root/linux/bench
+    "$root/tools/install-python-packages.sh" --check >&2 || {
+        echo "run tools/install-python-packages.sh first" >&2
+        exit 1
+    }
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" --target tessora -j "$jobs" >/dev/null
+    mkdir -p "$out"
+    echo "== Python module: running bench/python/host_module_benchmarks.py (log: $out/python_bench.txt)"
+    /usr/bin/python3 "$root/bench/python/host_module_benchmarks.py" "$build/bin/libtessora.so.1" \
+        --benchmark_color=false "${args[@]}" >"$out/python_bench.txt" 2>&1 || failed "$out/python_bench.txt"
+    sed -n '/^function /,$p' "$out/python_bench.txt"
+}
+
 # Checked before anything is built, so that a missing download does not
 # show up only after the Linux run.
 if [[ $windows32 -eq 1 || $windows64 -eq 1 ]]; then
@@ -112,6 +133,10 @@ fi
 separator=0
 if [[ $linux -eq 1 ]]; then
     run_linux
+    separator=1
+fi
+if [[ $python -eq 1 ]]; then
+    run_python
     separator=1
 fi
 for bits in 32 64; do

@@ -252,7 +252,36 @@ def length_rule_cases():
                 yield codec, bytes(text)
 
 
+def long_length_rule_cases():
+    """Longer texts in each shape of padding the module counts in its own way:
+    none, one run at the end, a few "=" anywhere, and more "=" than it
+    searches for one by one (mostly padding)."""
+    generator = rng("long length rule")
+    for codec in CODECS:
+        for length in (33, 40, 64, 65, 100, 257):
+            base = bytes(generator.choice(codec.alphabet) for _ in range(length))
+            shapes = [(), tuple(range(length - 1, length)), tuple(range(length - 7, length)),
+                      (0,) + tuple(range(length - 3, length)),
+                      tuple(sorted(generator.sample(range(length), 5))),
+                      tuple(range(length // 2, length)),
+                      tuple(sorted(generator.sample(range(length), length - 3))),
+                      tuple(range(length))]
+            for positions in shapes:
+                text = bytearray(base)
+                for p in positions:
+                    text[p] = ord("=")
+                yield codec, bytes(text)
+
+
 class DecodedLengthRule(unittest.TestCase):
+    def test_long_texts_in_every_shape_of_padding(self):
+        for codec, text in long_length_rule_cases():
+            expected = model(codec, text)
+            with self.subTest(codec=codec.name, text=text):
+                # bytes goes to the library as it is; str and bytearray are copied first.
+                for argument in (text, text.decode("ascii"), bytearray(text)):
+                    self.assertEqual(codec.decode(argument), expected)
+
     def test_library_result_ends_where_the_rule_says(self):
         raw = RawLibrary()
         count = 0

@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""What hosts/tessora.py costs on top of the library, and how it compares
+with the standard base64 module and PyPI's pybase64, in one run.
+
+    python3 bench/python/host_module_benchmarks.py LIBRARY [Google Benchmark flags]
+
+LIBRARY is the libtessora.so to load (tools/bench.sh --python passes the
+build's). The benchmarks run under Google Benchmark's Python bindings
+(google-benchmark, from build/python-packages); each is named
+Python/IMPLEMENTATION/FUNCTION/SIZE, SIZE being the bytes before encoding:
+
+  ctypes     the bare export called through ctypes with the argument as
+             bytes, and ctypes.string_at copying the result out at the
+             length known in advance: the floor the module builds on
+  tessora    hosts/tessora.py's function
+  base64     the standard library's function
+  pybase64   pybase64's (Base64 only: it has no Base32)
+
+The inputs have no zero bytes, which the library's interface cannot take;
+decoders get padded text as their peers' encoders write it. After the run a
+table gives GB/s of input and each time relative to the ctypes floor in the
+same run (1.20 = 20 % longer than the bare call).
+"""
+import argparse
+import base64
+import ctypes
+import json
+import os
+import random
+import sys
+import tempfile
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(ROOT / "build" / "python-packages"))
+sys.path.insert(0, str(ROOT / "hosts"))
+
+import google_benchmark as benchmark  # noqa: E402
+
+SIZES = (16, 4096, 65536, 1 << 20)
+FUNCTIONS = ("b64encode", "b64decode", "b32encode", "b32decode")
+EXPORTS = {"b64encode": "GetBase64Encode", "b64decode": "GetBase64Decode",
+           "b32encode": "GetBase32Encode", "b32decode": "GetBase32Decode"}
+
+
+def inputs(size):
+    """(data, Base64 text, Base32 text) for size bytes without a zero byte."""
+    generator = random.Random(size)
+    data = bytes(generator.randrange(1, 256) for _ in range(size))
+    return data, base64.b64encode(data), base64.b32encode(data)
+
+
+def bare_exports(path):
+    library = ctypes.CDLL(path)
+    exports = {}
+    for function, name in EXPORTS.items():
+        export = getattr(library, name)
+        export.argtypes = [ctypes.c_char_p]
+        export.restype = ctypes.c_void_p
+        exports[function] = export
+    return exports
+
+
+def implementations(library_path):
+    """IMPLEMENTATION -> FUNCTION -> callable(argument, result length)."""
+    import tessora
+    tessora.load(library_path)
+    exports = bare_exports(library_path)
+    string_at = ctypes.string_at
+    table = {
+        "ctypes": {f: (lambda e: lambda argument, length: string_at(e(argument), length))(exports[f])
+                   for f in FUNCTIONS},
+        "tessora": {f: (lambda g: lambda argument, length: g(argument))(getattr(tessora, f)) for f in FUNCTIONS},
+        "base64": {f: (lambda g: lambda argument, length: g(argument))(getattr(base64, f)) for f in FUNCTIONS},
+    }
+    try:
+        import pybase64
+    except ImportError:
+        print("pybase64 is not installed (tools/install-python-packages.sh): left out", file=sys.stderr)
+    else:
+        table["pybase64"] = {"b64encode": lambda argument, length: pybase64.b64encode(argument),
+                             "b64decode": lambda argument, length: pybase64.b64decode(argument)}
+    return table
+
+
+def register(implementation, function, call, size):
+    data, base64_text, base32_text = inputs(size)
+    argument, result = {"b64encode": (data, base64_text), "b64decode": (base64_text, data),
+                        "b32encode": (data, base32_text), "b32decode": (base32_text, data)}[function]
+    if call(argument, len(result)) != result:
+        raise SystemExit("Python/%s/%s/%d gives a wrong result" % (implementation, function, size))
+
+    def run(state):
+        length = len(result)
+        while state:
+            call(argument, length)
+        state.bytes_processed = state.iterations * size
+
+    benchmark.register(run, name="Python/%s/%s/%d" % (implementation, function, size))
+
+
+def size_text(size):
+    return "%d MiB" % (size >> 20) if size >= 1 << 20 else "%d KiB" % (size >> 10) if size >= 1024 else "%d B" % size
+
+
+def print_table(path, markdown):
+    with open(path, encoding="utf-8") as stream:
+        runs = json.load(stream)["benchmarks"]
+    speed = {}
+    for run in runs:
+        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+            continue
+        parts = run["run_name"].split("/")
+        speed[(parts[1], parts[2], int(parts[3]))] = run["bytes_per_second"]
+    names = [n for n in ("ctypes", "tessora", "base64", "pybase64") if any(k[0] == n for k in speed)]
+    header = ["function", "size"] + ["%s GB/s" % n for n in names] + ["x ctypes: %s" % n for n in names[1:]]
+    rows = []
+    for function in FUNCTIONS:
+        for size in SIZES:
+            floor = speed.get(("ctypes", function, size))
+            row = [function, size_text(size)]
+            row += ["%.3f" % (speed[(n, function, size)] / 1e9) if (n, function, size) in speed else "-"
+                    for n in names]
+            row += ["%.2f" % (floor / speed[(n, function, size)]) if floor and (n, function, size) in speed
+                    else "-" for n in names[1:]]
+            rows.append(row)
+    if markdown:
+        print("| " + " | ".join(header) + " |")
+        print("|---|" + "---:|" * (len(header) - 1))
+        for row in rows:
+            print("| " + " | ".join(row) + " |")
+        return
+    widths = [max(len(r[i]) for r in rows + [header]) for i in range(len(header))]
+    for row in [header] + rows:
+        print("  ".join(c.ljust(w) if i < 1 else c.rjust(w) for i, (c, w) in enumerate(zip(row, widths))))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("library", help="the libtessora.so to load")
+    parser.add_argument("--markdown", action="store_true", help="print the table in Markdown")
+    arguments, rest = parser.parse_known_args()
+    library_path = os.path.abspath(arguments.library)
+    for implementation, functions in implementations(library_path).items():
+        for function in FUNCTIONS:
+            if function in functions:
+                for size in SIZES:
+                    register(implementation, function, functions[function], size)
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "python.json")
+        benchmark.initialize([sys.argv[0], "--benchmark_out=" + out, "--benchmark_out_format=json"] + rest)
+        benchmark.run_benchmarks()
+        print()
+        print_table(out, arguments.markdown)
+
+
+if __name__ == "__main__":
+    main()
