@@ -118,6 +118,8 @@ def print_table(path, markdown):
     rows = []
     for function in FUNCTIONS:
         for size in SIZES:
+            if not any((n, function, size) in speed for n in names):
+                continue
             floor = speed.get(("ctypes", function, size))
             row = [function, size_text(size)]
             row += ["%.3f" % (speed[(n, function, size)] / 1e9) if (n, function, size) in speed else "-"
