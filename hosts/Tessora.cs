@@ -39,7 +39,9 @@
 // STATUS_NO_MEMORY (0xC0000017), which .NET turns into OutOfMemoryException
 // (SEHException on some runtimes); it passes through unchanged. On Linux the
 // library throws std::bad_alloc, which no managed code can catch: the process
-// ends.
+// ends. An encoded text longer than this runtime's strings can be (about 2^30
+// characters on .NET, 2^31 on mono) throws OutOfMemoryException, before the
+// library is called when its length is over 2^31 - 1.
 using System;
 using System.ComponentModel;
 using System.Diagnostics;
@@ -151,12 +153,12 @@ public static class Tessora
 
     public static string Base64Encode(byte[] data)
     {
-        return Encode(BytesArgument(data), NativeBase64Encode);
+        return Encode(BytesArgument(data), NativeBase64Encode, 3, 4);
     }
 
     public static string Base64Encode(string text)
     {
-        return Encode(Utf8Argument(text), NativeBase64Encode);
+        return Encode(Utf8Argument(text), NativeBase64Encode, 3, 4);
     }
 
     public static byte[] Base64Decode(string text)
@@ -171,12 +173,12 @@ public static class Tessora
 
     public static string Base32Encode(byte[] data)
     {
-        return Encode(BytesArgument(data), NativeBase32Encode);
+        return Encode(BytesArgument(data), NativeBase32Encode, 5, 8);
     }
 
     public static string Base32Encode(string text)
     {
-        return Encode(Utf8Argument(text), NativeBase32Encode);
+        return Encode(Utf8Argument(text), NativeBase32Encode, 5, 8);
     }
 
     public static byte[] Base32Decode(string text)
@@ -189,13 +191,30 @@ public static class Tessora
         return Encoding.UTF8.GetString(Base32Decode(text));
     }
 
-    private static string Encode(byte[] argument, NativeEntry entry)
+    // The text's length follows from the input's: whole groups, the last one
+    // padded with "=". Copying exactly that many bytes needs no strlen, and
+    // the copy is a byte[] read as ASCII rather than Marshal.PtrToStringAnsi,
+    // which kills mono (SIGSEGV) on a text of 2^30 characters or more: a
+    // result too large for this runtime fails here as OutOfMemoryException,
+    // from the allocation that cannot be made. The buffer is allocated before
+    // the library's own, so that most such failures come before the call.
+    private static string Encode(byte[] argument, NativeEntry entry, int groupBytes, int groupChars)
     {
+        long dataLength = argument.Length - 1;
+        long textLength = (dataLength + groupBytes - 1) / groupBytes * groupChars;
+        if (textLength > int.MaxValue)
+        {
+            throw new OutOfMemoryException(
+                "the encoded text of " + dataLength + " bytes would be " + textLength +
+                " characters, more than a .NET string can hold");
+        }
+        byte[] text = new byte[textLength];
         lock (Gate)
         {
-            // Encoded text is ASCII, which every ANSI code page reads alike.
-            return Marshal.PtrToStringAnsi(entry(argument));
+            IntPtr result = entry(argument);
+            Marshal.Copy(result, text, 0, text.Length);
         }
+        return Encoding.ASCII.GetString(text);
     }
 
     private static byte[] Decode(string text, NativeEntry entry, int groupSize, int byteEnds)

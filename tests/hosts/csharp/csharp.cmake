@@ -14,7 +14,7 @@ if(NOT WIN32)
     message(STATUS "${name} skipped: ${reason}")
   endfunction()
 
-  set(tessora_csharp_tests tessora_host_csharp tessora_host_csharp_not_found)
+  set(tessora_csharp_tests tessora_host_csharp tessora_host_csharp_not_found tessora_host_csharp_large)
   # A sanitized library can only be loaded by a program built with the same
   # sanitizer runtime, which mono is not.
   if(TESSORA_SANITIZE)
@@ -40,7 +40,20 @@ if(NOT WIN32)
               ${tessora_csharp_sources}
       DEPENDS ${tessora_csharp_sources}
       COMMENT "Compiling hosts/Tessora.cs and its tests with mcs")
-    add_custom_target(tessora_csharp_host_tests ALL DEPENDS ${tessora_csharp_exe} tessora)
+    # The large results, a program of their own, sharing the tests' checks
+    # and bit model.
+    set(tessora_csharp_large_exe ${tessora_csharp_dir}/TessoraLargeResultTests.exe)
+    set(tessora_csharp_large_sources ${tessora_csharp_sources}
+      ${CMAKE_CURRENT_LIST_DIR}/TessoraLargeResultTests.cs)
+    add_custom_command(
+      OUTPUT ${tessora_csharp_large_exe}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${tessora_csharp_dir}
+      COMMAND ${TESSORA_MCS} -nologo -warnaserror+ -langversion:5 -main:TessoraLargeResultTests
+              -out:${tessora_csharp_large_exe} ${tessora_csharp_large_sources}
+      DEPENDS ${tessora_csharp_large_sources}
+      COMMENT "Compiling hosts/Tessora.cs and its large-result tests with mcs")
+    add_custom_target(tessora_csharp_host_tests ALL
+      DEPENDS ${tessora_csharp_exe} ${tessora_csharp_large_exe} tessora)
 
     add_test(NAME tessora_host_csharp
       COMMAND ${TESSORA_MONO} ${tessora_csharp_exe} $<TARGET_FILE_DIR:tessora>)
@@ -58,5 +71,15 @@ if(NOT WIN32)
       ENVIRONMENT "LD_LIBRARY_PATH="
       SKIP_REGULAR_EXPRESSION "skipped: "
       TIMEOUT 300)
+
+    # Texts of 2^30 characters and more: about 6 GB at once (the program
+    # skips itself with less free), so never beside other tests; the timeout
+    # is for a loaded machine, where the run takes a minute or more.
+    add_test(NAME tessora_host_csharp_large COMMAND ${TESSORA_MONO} ${tessora_csharp_large_exe})
+    set_tests_properties(tessora_host_csharp_large PROPERTIES
+      ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:tessora>"
+      SKIP_REGULAR_EXPRESSION "skipped: "
+      RUN_SERIAL TRUE
+      TIMEOUT 1200)
   endif()
 endif()
