@@ -9,6 +9,9 @@ Attribute VB_Name = "Tessora"
 '     Debug.Print Base64EncodeString("foo")     ' Zm9v
 '     Debug.Print Base64DecodeString("Zm9v")    ' foo
 '
+' In a workbook that OneDrive or SharePoint syncs, ThisWorkbook.Path is a
+' web address, which TessoraLoad refuses: pass the local folder instead.
+'
 ' TessoraLoad takes x64\Tessora.dll below the folder in 64-bit Office and
 ' x86\Tessora.dll in 32-bit Office and VB6, else Tessora.dll in the folder
 ' itself, where the release zip of the matching bitness puts it
@@ -29,12 +32,25 @@ Attribute VB_Name = "Tessora"
 '
 ' The library hands back pointers into two buffers of its own, one shared by
 ' the encoders and one by the decoders, each overwritten by the next call of
-' its pair. Every function here copies the result before it returns. VBA runs
-' all the macros of a process on one thread, so each call finishes, copy
-' included, before the next one can start, and no lock is needed. The buffers
-' belong to the process, though, not to this project: other add-ins that use
-' Tessora.dll in the same Office share them, which stays safe as long as they
-' too call it only from Office's main thread.
+' its pair. Every function here copies the result before it returns. Office
+' runs all the macros of a process on one thread, so in VBA each call
+' finishes, copy included, before the next one can start, and no lock is
+' needed. The buffers belong to the process, though, not to this project:
+' other add-ins that use Tessora.dll in the same Office share them, which
+' stays safe as long as they too call it only from Office's main thread.
+'
+' VB6 can run this module on several threads at once: in an ActiveX DLL of
+' apartment-threaded classes used by a multithreaded client, or in an ActiveX
+' EXE that gives each object a thread. Each apartment then has its own copy
+' of the variables here, but the DLL and its two buffers are one for the whole
+' process, so two threads inside these functions at the same time can copy
+' each other's result. Such a component must make every call of them from one
+' thread, or hold one process-wide lock around each call (each call here is
+' one library call and its copy): a named mutex, CreateMutexW with a name of
+' its own and WaitForSingleObject/ReleaseMutex around the call, not a
+' critical section or a flag in a module variable, which every apartment
+' would have a copy of. A standard EXE, or components marked single-threaded,
+' need nothing.
 Option Explicit
 
 ' Errors raised here; Err.Source is "Tessora".
@@ -61,6 +77,7 @@ Private Const EQUALS_SIGN As Byte = 61
 
     Private Declare PtrSafe Function LoadLibraryW Lib "kernel32" (ByVal path As LongPtr) As LongPtr
     Private Declare PtrSafe Function GetModuleHandleW Lib "kernel32" (ByVal moduleName As LongPtr) As LongPtr
+    Private Declare PtrSafe Function GetFullPathNameW Lib "kernel32" (ByVal fileName As LongPtr, ByVal bufferLength As Long, ByVal buffer As LongPtr, ByVal filePart As LongPtr) As Long
     Private Declare PtrSafe Function lstrlenA Lib "kernel32" (ByVal text As LongPtr) As Long
     Private Declare PtrSafe Sub RtlMoveMemory Lib "kernel32" (ByRef destination As Any, ByVal source As LongPtr, ByVal length As LongPtr)
     Private Declare PtrSafe Function WideCharToMultiByte Lib "kernel32" (ByVal codePage As Long, ByVal flags As Long, ByVal wide As LongPtr, ByVal wideLength As Long, ByVal multi As LongPtr, ByVal multiSize As Long, ByVal defaultChar As LongPtr, ByVal usedDefault As LongPtr) As Long
@@ -80,6 +97,7 @@ Private Const EQUALS_SIGN As Byte = 61
 
     Private Declare Function LoadLibraryW Lib "kernel32" (ByVal path As Long) As Long
     Private Declare Function GetModuleHandleW Lib "kernel32" (ByVal moduleName As Long) As Long
+    Private Declare Function GetFullPathNameW Lib "kernel32" (ByVal fileName As Long, ByVal bufferLength As Long, ByVal buffer As Long, ByVal filePart As Long) As Long
     Private Declare Function lstrlenA Lib "kernel32" (ByVal text As Long) As Long
     Private Declare Sub RtlMoveMemory Lib "kernel32" (ByRef destination As Any, ByVal source As Long, ByVal length As Long)
     Private Declare Function WideCharToMultiByte Lib "kernel32" (ByVal codePage As Long, ByVal flags As Long, ByVal wide As Long, ByVal wideLength As Long, ByVal multi As Long, ByVal multiSize As Long, ByVal defaultChar As Long, ByVal usedDefault As Long) As Long
@@ -94,23 +112,38 @@ Private libraryReady As Boolean
 ' in 64-bit Office or <folder>\x86\Tessora.dll in 32-bit Office and VB6, then
 ' <folder>\Tessora.dll.
 '
+' A relative folder is taken from the current directory (CurDir, which ChDir
+' sets), not from the document's folder: for a folder beside the document,
+' pass ThisWorkbook.Path & "\lib". It is made a full path before loading,
+' because LoadLibraryW searches for a relative path as for a bare name,
+' starting in Office's own folder.
+'
 ' Returns True when this call loaded it, False when a Tessora.dll was already
 ' in the process (from an earlier call, or from another add-in), which the
-' Declares then use. Raises TessoraErrLoad, with what each path gave, when
-' none loads.
+' Declares then use. Raises TessoraErrLoad, with the full path of each file
+' tried and what it gave, when none loads, and at once for a folder that is
+' a web address.
 Public Function TessoraLoad(ByVal folder As String) As Boolean
-    Dim candidates(0 To 1) As String, i As Long, failures As String
+    Dim candidates(0 To 1) As String, i As Long, failures As String, full As String
 
     If GetModuleHandleW(StrPtr(DLL_NAME)) <> 0 Then
         libraryReady = True
         Exit Function
     End If
-    Do While Len(folder) > 0 And (Right$(folder, 1) = "\" Or Right$(folder, 1) = "/")
-        folder = Left$(folder, Len(folder) - 1)
-    Loop
-    If Len(folder) = 0 Then
+    If IsWebAddress(folder) Then
+        Err.Raise TessoraErrLoad, "Tessora", "TessoraLoad: """ & folder & """ is a web address, not a folder. " & _
+            "A document that OneDrive or SharePoint syncs gives its URL as its Path, and Windows loads a DLL " & _
+            "only from a folder on this machine. Pass a local folder instead: the one Tessora.dll was unpacked " & _
+            "to, or its place in the local OneDrive copy, e.g. Environ(""OneDrive"") & ""\Documents\Tessora"""
+    End If
+    full = TrimSeparators(FullPath(folder))
+    If Len(TrimSeparators(folder)) = 0 Or Len(full) = 0 Then
         Err.Raise TessoraErrLoad, "Tessora", "TessoraLoad: no folder given; pass the folder that holds Tessora.dll or its x64 and x86 folders"
     End If
+    If Not (folder Like "[A-Za-z]:[\/]*" Or folder Like "[\/][\/]*") Then   ' neither C:\... nor \\server\...
+        failures = vbCrLf & "  (""" & folder & """ is relative: taken from the current directory, " & CurDir$ & ")"
+    End If
+    folder = full
 
 #If Win64 Then
     candidates(0) = folder & "\x64\" & DLL_NAME
@@ -127,6 +160,38 @@ Public Function TessoraLoad(ByVal folder As String) As Boolean
         failures = failures & vbCrLf & "  " & candidates(i) & ": " & LoadFailure(Err.LastDllError)
     Next
     Err.Raise TessoraErrLoad, "Tessora", "Cannot load Tessora.dll:" & failures
+End Function
+
+' Whether folder is a URL (https://, http://, or any scheme://) rather than a
+' path: a scheme starts with a letter and holds letters, digits, "+", "-" and
+' "." only, which no drive letter, UNC name or relative path ends in "://".
+Private Function IsWebAddress(ByVal folder As String) As Boolean
+    Dim separator As Long, scheme As String
+    separator = InStr(1, folder, "://")
+    If separator < 2 Then Exit Function
+    scheme = Left$(folder, separator - 1)
+    IsWebAddress = (scheme Like "[A-Za-z]*") And Not (scheme Like "*[!A-Za-z0-9+.-]*")
+End Function
+
+' path as a full path, resolved as Windows resolves it for the process: a
+' relative one against the current directory. Returns path itself when
+' Windows cannot resolve it, which LoadLibraryW then reports.
+Private Function FullPath(ByVal path As String) As String
+    Dim size As Long, buffer As String
+    FullPath = path
+    size = GetFullPathNameW(StrPtr(path), 0, 0, 0)            ' the length it needs, the zero included
+    If size = 0 Then Exit Function
+    buffer = String$(size, vbNullChar)
+    size = GetFullPathNameW(StrPtr(path), size, StrPtr(buffer), 0)
+    If size > 0 And size < Len(buffer) Then FullPath = Left$(buffer, size)
+End Function
+
+' path without the "\" and "/" it ends in, so that "\x64\" can follow it.
+Private Function TrimSeparators(ByVal path As String) As String
+    Do While Len(path) > 0 And (Right$(path, 1) = "\" Or Right$(path, 1) = "/")
+        path = Left$(path, Len(path) - 1)
+    Loop
+    TrimSeparators = path
 End Function
 
 Public Function Base32EncodeString(ByVal text As String) As String

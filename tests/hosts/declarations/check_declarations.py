@@ -18,8 +18,11 @@ language, with comments left out and string literals kept apart:
 - the VBA module declares the four functions twice, with PtrSafe and LongPtr
   under #If VBA7 and with Long under #Else, and the AutoHotkey module passes
   and returns pointers;
+- the Windows functions the VBA module declares take and return, in each
+  branch, the types Windows defines (vba_helpers.py);
 - the VBA and AutoHotkey modules state the decoded-length rule in the form
-  this reader knows, with the library's remainders.
+  this reader knows, with the library's remainders, and the VBA module hands
+  it the number of symbols (vba_helpers.py).
 
 It prints what it found for each module and exits 1 on any problem.
 """
@@ -30,6 +33,8 @@ import os
 import re
 import sys
 import tokenize
+
+import vba_helpers
 
 EXPORTS = ("GetBase32Decode", "GetBase32Encode", "GetBase64Decode", "GetBase64Encode")
 
@@ -449,6 +454,7 @@ def check_vba(report, path):
             report.problem(number, f"Declare of {declare.group('name')} under #Else uses PtrSafe or LongPtr, "
                                    "which VB6 and VBA6 do not know")
         if not is_tessora_library(declare.group("lib")):
+            vba_helpers.check_helper(report, number, declare, branch)
             continue
         entry = declare.group("alias") or declare.group("name")
         if branch is None:
@@ -487,6 +493,7 @@ def check_vba(report, path):
         else:
             report.note(f"declares all four {label}")
     check_names(report, source)
+    vba_helpers.check_decoded_count(report, source)
     check_rule(report, source, VBA_RULE,
                lambda p: f"'Select Case k Mod {p}' / 'Case {', '.join(map(str, sorted(COMPLETING_REMAINDERS[p])))}: "
                          f"Name = True' / 'End Select'")

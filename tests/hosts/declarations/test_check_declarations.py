@@ -199,6 +199,72 @@ class PlantedFaults(unittest.TestCase):
         self.plant("Tessora.bas", "Select Case k Mod 8", "Select Case (k And 7)")
         self.assertReported("Tessora.bas", "cannot find the Base32 decoded-length rule")
 
+    def planted_rows(self, name, rows):
+        """Plants each (old, new, fragment) row in a fresh copy of name and
+        expects a problem mentioning fragment."""
+        for old, new, fragment in rows:
+            with self.subTest(new):
+                shutil.copyfile(os.path.join(HOSTS, name), os.path.join(self.hosts, name))
+                self.plant(name, old, new)
+                self.assertReported(name, fragment)
+
+    def test_vba_windows_declares(self):
+        move = "(ByRef destination As Any, ByVal source As LongPtr, ByVal length As LongPtr)"
+        self.planted_rows("Tessora.bas", (
+            ("Private Declare PtrSafe Sub RtlMoveMemory", "Private Declare Sub RtlMoveMemory",
+             "RtlMoveMemory under #If VBA7 lacks PtrSafe"),
+            ("Private Declare PtrSafe Function LoadLibraryW", "Private Declare Function LoadLibraryW",
+             "LoadLibraryW under #If VBA7 lacks PtrSafe"),
+            # Pointers under VBA7 are LongPtr: parameters and results.
+            (move, move.replace("source As LongPtr", "source As Long"),
+             "source of RtlMoveMemory As Long under #If VBA7; it is a pointer: As LongPtr"),
+            ('LoadLibraryW Lib "kernel32" (ByVal path As LongPtr) As LongPtr',
+             'LoadLibraryW Lib "kernel32" (ByVal path As LongPtr) As Long',
+             "result of LoadLibraryW As Long under #If VBA7; it is a pointer: As LongPtr"),
+            ('lstrlenA Lib "kernel32" (ByVal text As LongPtr) As Long', 'lstrlenA Lib "kernel32" (ByVal text As Long) As Long',
+             "text of lstrlenA As Long under #If VBA7; it is a pointer"),
+            ("ByVal wide As LongPtr, ByVal wideLength As Long, ByVal multi As LongPtr",
+             "ByVal wide As LongPtr, ByVal wideLength As Long, ByVal multi As Long",
+             "multi of WideCharToMultiByte As Long under #If VBA7"),
+            # A SIZE_T is pointer-sized though it counts bytes; an int stays Long.
+            (move, move.replace("length As LongPtr", "length As Long"),
+             "length of RtlMoveMemory As Long under #If VBA7; it is a SIZE_T: As LongPtr"),
+            ('lstrlenA Lib "kernel32" (ByVal text As LongPtr) As Long', 'lstrlenA Lib "kernel32" (ByVal text As LongPtr) As LongPtr',
+             "result of lstrlenA As LongPtr under #If VBA7; it is a 32-bit integer: As Long"),
+            ("ByVal multi As LongPtr, ByVal multiLength As Long, ByVal wide As LongPtr",
+             "ByVal multi As LongPtr, ByVal multiLength As LongPtr, ByVal wide As LongPtr",
+             "multiLength of MultiByteToWideChar As LongPtr under #If VBA7; it is a 32-bit integer"),
+            # ByRef passes an address where Windows takes the value.
+            ("ByVal source As LongPtr, ByVal length As LongPtr)", "ByVal source As LongPtr, length As LongPtr)",
+             "passes length of RtlMoveMemory ByRef under #If VBA7"),
+            ('(ByVal path As Long) As Long', '(ByVal path As Long, ByVal flags As Long) As Long',
+             "declares LoadLibraryW with 2 parameters; Windows defines 1"),
+            ('Private Declare Sub RtlMoveMemory Lib "kernel32" (ByRef destination As Any',
+             'Private Declare Function RtlMoveMemory Lib "kernel32" (ByRef destination As Any',
+             "declares RtlMoveMemory as a Function; it returns nothing"),
+            ("Private libraryReady As Boolean",
+             'Private Declare Function GetTickCount Lib "kernel32" () As Long\r\nPrivate libraryReady As Boolean',
+             "declares GetTickCount from kernel32, whose parameters this check does not know"),
+        ))
+
+    def test_vba_decoded_count(self):
+        self.planted_rows("Tessora.bas", (
+            ("DecodedLength(argument, UBound(argument), period)", "DecodedLength(argument, UBound(argument) + 1, period)",
+             "hands DecodedLength UBound(argument) + 1 symbols"),
+            ("DecodedLength(argument, UBound(argument), period)", "DecodedLength(argument, UBound(argument) - 1, period)",
+             "hands DecodedLength UBound(argument) - 1 symbols"),
+            ("DecodedLength(argument, UBound(argument), period)", "DecodedLength(argument, Len(text), period)",
+             "hands DecodedLength Len(text) symbols"),
+            ("count = count + (symbols - k + period - 1) \\ period", "count = count + (symbols - k + period) \\ period",
+             "DecodedLength does not count (symbols - k + period - 1)"),
+            ("count = count + (symbols - k + period - 1) \\ period", "count = count + (symbols - k) \\ period",
+             "DecodedLength does not count (symbols - k + period - 1)"),
+            ("    For k = 0 To symbols - 1\r\n", "    For k = 0 To symbols - 2\r\n",
+             'DecodedLength does not look for "=" at indices 0 To symbols - 1'),
+            ("result = GetBase64Decode(VarPtr(argument(0)))", "result = GetBase64Decode(VarPtr(text(0)))",
+             "not the array handed to GetBase64Decode"),
+        ))
+
     def test_vba_comment_is_not_a_declaration(self):
         self.plant("Tessora.bas", "Option Explicit",
                    "' Private Declare PtrSafe Function GetBase64encode Lib \"Tessora.dll\" () As String\r\nOption Explicit")
