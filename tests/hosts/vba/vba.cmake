@@ -2,9 +2,10 @@
 # compiled for (VBA7 64-bit, VBA7 32-bit, VB6), and a test that plants faults
 # in copies of it and expects each one caught.
 #
-# Only in the native build: the module's text is the same for every build,
-# and each parse takes the grammar some ten seconds.
-if(NOT WIN32)
+# Only in the native g++ build without sanitizers: the module's text is the
+# same for every build (tools/test.sh also builds with clang and twice with
+# sanitizers), and each parse takes the grammar some ten seconds.
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TESSORA_SANITIZE)
   find_program(TESSORA_PYTHON3 NAMES python3 HINTS /usr/bin)
   if(NOT DEFINED TESSORA_PYTHON_PACKAGES)
     set(TESSORA_PYTHON_PACKAGES ${PROJECT_SOURCE_DIR}/build/python-packages CACHE PATH
