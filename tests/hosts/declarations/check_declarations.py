@@ -23,6 +23,8 @@ language, with comments left out and string literals kept apart:
 - the VBA and AutoHotkey modules state the decoded-length rule in the form
   this reader knows, with the library's remainders, and the VBA module hands
   it the number of symbols (vba_helpers.py).
+- the PowerShell functions take each element of an array on their own and
+  give "" for an empty pipeline (powershell_inputs.py).
 
 It prints what it found for each module and exits 1 on any problem.
 """
@@ -34,6 +36,7 @@ import re
 import sys
 import tokenize
 
+import powershell_inputs
 import vba_helpers
 
 EXPORTS = ("GetBase32Decode", "GetBase32Encode", "GetBase64Decode", "GetBase64Encode")
@@ -878,6 +881,7 @@ def check_powershell(report, path):
     else:
         report.note("goes through Tessora.cs, declares nothing of its own")
     check_names(report, source)
+    powershell_inputs.check_inputs(report, source)
 
 
 # --- The modules -------------------------------------------------------------

@@ -4,9 +4,9 @@ to report each one, and to pass the copies without them.
 
 Usage: test_check_declarations.py HOSTS_DIR
 
-The VBA and AutoHotkey copies come from HOSTS_DIR; the C#, Python and
-PowerShell ones are small modules written here, in the forms those modules
-use, so that this test does not depend on their wording.
+The VBA, AutoHotkey and PowerShell copies come from HOSTS_DIR; the C# and
+Python ones are small modules written here, in the forms those modules use,
+so that this test does not depend on their wording.
 """
 import io
 import os
@@ -66,23 +66,14 @@ def load(path):
     return lib
 """
 
-POWERSHELL = """\
-<#
-.SYNOPSIS
-GetBase64encode and DllImport in a help comment are no declarations.
-#>
-Add-Type -TypeDefinition ([IO.File]::ReadAllText((Join-Path $PSScriptRoot 'Tessora.cs')))
-function ConvertTo-TessoraBase64($Text) { [Tessora]::Base64Encode($Text) }   # extern in a comment
-"""
-
 
 class PlantedFaults(unittest.TestCase):
     def setUp(self):
         self.hosts = tempfile.mkdtemp(prefix="tessora-declarations-")
         self.addCleanup(shutil.rmtree, self.hosts)
-        for name in ("Tessora.bas", "Tessora.ahk"):
+        for name in ("Tessora.bas", "Tessora.ahk", "Tessora.ps1"):
             shutil.copyfile(os.path.join(HOSTS, name), os.path.join(self.hosts, name))
-        for name, text in (("Tessora.cs", CSHARP), ("tessora.py", PYTHON), ("Tessora.ps1", POWERSHELL)):
+        for name, text in (("Tessora.cs", CSHARP), ("tessora.py", PYTHON)):
             with open(os.path.join(self.hosts, name), "w", newline="\n") as f:
                 f.write(text)
 
@@ -380,8 +371,62 @@ class PlantedFaults(unittest.TestCase):
         self.assertReported("Tessora.ps1", "does not load Tessora.cs")
 
     def test_powershell_misspelled(self):
-        self.plant("Tessora.ps1", "[Tessora]::Base64Encode($Text)", "[Tessora]::GetBase64encode($Text)")
+        self.plant("Tessora.ps1", "[Tessora]::Load($PSScriptRoot)", "[Tessora]::GetBase64encode($PSScriptRoot)")
         self.assertReported("Tessora.ps1", "wrong letter case")
+
+    def test_powershell_comments_are_no_declarations(self):
+        self.plant("Tessora.ps1", "#>\n", "GetBase64encode and DllImport in a help comment.\n#>\n")
+        self.plant("Tessora.ps1", "function ConvertTo-TessoraBase64 {",
+                   "# extern GetBase64encode in a comment\nfunction ConvertTo-TessoraBase64 {")
+        self.assertEqual(self.problems(), [])
+
+    # Each row: the text replaced in a fresh copy of the module, what replaces
+    # it, and what the problem says. The first functions of each kind in the
+    # module are the Base64 ones.
+    POWERSHELL_INPUT_FAULTS = (
+        # A [string[]] parameter turns a number into its digits.
+        ("        $InputObject,\n        [switch] $AsString", "        [string[]] $InputObject,\n        [switch] $AsString",
+         "types or casts $InputObject as [string[]]"),
+        # An array cast to [string] is its elements joined with spaces.
+        ("process { Write-TessoraDecoded $MyInvocation.MyCommand.Name 'Base64Decode' $InputObject -AsString:$AsString }",
+         "process { , [Tessora]::Base64Decode([string]$InputObject) }",
+         "ConvertFrom-TessoraBase64 does not call the library on each element"),
+        ("    if ($InputObject -is [System.Collections.IList]) { $texts = $InputObject }\n", "",
+         "ConvertFrom-TessoraBase32 does not call the library on each element"),
+        ("        if ($text -isnot [string]) { throw (New-TessoraInputError $Command 'strings' $text) }\n", "",
+         "ConvertFrom-TessoraBase64 converts any element"),
+        ("        if ($text -isnot [string]) { throw (New-TessoraInputError $Command 'strings' $text) }\n", "",
+         "ConvertFrom-TessoraBase32 does not test each element for [string]"),
+        # A string array fails, each string falling to the error.
+        ("elseif ($item -is [string] -or $item -is [byte[]])", "elseif ($item -is [byte[]])",
+         "ConvertTo-TessoraBase64 does not test each element for [string]"),
+        ("[Tessora]::$method($item)", "[Tessora]::$method([byte[]]$InputObject)",
+         "types or casts $InputObject as [byte[]]"),
+        ("[Tessora]::$method($item)", "[Tessora]::$method($InputObject)",
+         "ConvertTo-TessoraBase32 does not call the library on each element"),
+        ("        if ($item -is [byte]) { $Call.Bytes.Add($item) }\n        elseif", "        if",
+         "ConvertTo-TessoraBase64 does not gather [byte] elements"),
+        ("        else { throw (New-TessoraInputError $Call.Command 'strings and bytes' $item) }\n", "",
+         "ConvertTo-TessoraBase32 converts any element"),
+        # ReadAllBytes of an empty file piped in would give nothing.
+        ("if ($Call.Bytes.Count -gt 0 -or $Call.Inputs -eq 0)", "if ($Call.Bytes.Count -gt 0)",
+         "ConvertTo-TessoraBase64's end block gives nothing when no input came"),
+        ("        [Tessora]::$method($Call.Bytes.ToArray())\n", "",
+         "ConvertTo-TessoraBase32's end block does not encode the gathered bytes"),
+        ("[AllowNull()] [AllowEmptyString()] [AllowEmptyCollection()]", "[AllowEmptyString()]",
+         "ConvertTo-TessoraBase64's $InputObject lacks [AllowNull()], [AllowEmptyCollection()]"),
+        ("Mandatory = $true, Position = 0, ValueFromPipeline = $true", "Mandatory = $true, Position = 0",
+         "ConvertTo-TessoraBase64 does not take $InputObject from the pipeline"),
+        ("function ConvertFrom-TessoraBase32 {", "function ConvertFrom-TessoraBase23 {",
+         "does not define ConvertFrom-TessoraBase32"),
+    )
+
+    def test_powershell_input_faults(self):
+        for old, new, fragment in self.POWERSHELL_INPUT_FAULTS:
+            with self.subTest(fragment):
+                shutil.copyfile(os.path.join(HOSTS, "Tessora.ps1"), os.path.join(self.hosts, "Tessora.ps1"))
+                self.plant("Tessora.ps1", old, new)
+                self.assertReported("Tessora.ps1", fragment)
 
 
 if __name__ == "__main__":
