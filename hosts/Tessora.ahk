@@ -11,17 +11,27 @@
 ; Load takes the DLL of the interpreter's bitness: x64\Tessora.dll (64-bit
 ; AutoHotkey, A_PtrSize = 8) or x86\Tessora.dll (32-bit) below the folder,
 ; else Tessora.dll in the folder itself, where the release zip of that bitness
-; puts it (Tessora-<version>-win64.zip or -win32.zip). Without a folder it
-; looks beside the script, then beside this file. The first call of any other
-; method loads it that way if Load was not called.
+; puts it (Tessora-<version>-win64.zip or -win32.zip). A relative folder is
+; taken from the working folder (A_WorkingDir), as FileExist and Run take
+; theirs and as the C# and Python modules of Tessora take a relative path;
+; write A_ScriptDir "\lib" for a folder beside the script. Without a folder
+; it looks beside the script, then beside this file. The first call of any
+; other method loads it that way if Load was not called.
 ;
 ; For each codec, Base32... and Base64...:
-;   Encode(text, encoding := "CP0")        text -> String; "CP0" is the ANSI code
-;                                          page, "UTF-8" and any "CPnnn" work too
+;   Encode(text, encoding := "CP0")        text -> String
 ;   EncodeBuffer(data, size := -1)         the first size bytes of a Buffer (all of
 ;                                          them by default) -> String
 ;   Decode(text, encoding := "CP0")        String -> decoded bytes read as text
 ;   DecodeBuffer(text)                     String -> Buffer of exactly the decoded bytes
+;
+; An encoding is any that StrPut and StrGet take: "CP0" (the ANSI code page),
+; "UTF-8", "UTF-16", "CPnnn" or the number nnn alone. Decode reads the bytes
+; in it, zeros included (an even count of them in UTF-16). Encode can pass the library only bytes without a
+; zero, which rules out most UTF-16 (CP1200) text: every character below
+; U+0100, ASCII included, has a zero byte there, so Encode throws a ValueError
+; naming the first one; the single- and multi-byte code pages and UTF-8 turn
+; no character but U+0000 into a zero byte.
 ;
 ; The library reads each argument up to its first zero byte. Rather than
 ; encode or decode less than it was given, a method here throws a ValueError
@@ -63,6 +73,9 @@ class Tessora {
         for where in folders {
             where := RTrim(where, "\/")
             for path in [where "\" subfolder "\Tessora.dll", where "\Tessora.dll"] {
+                ; LoadLibraryW would take a relative path through the DLL
+                ; search order, the interpreter's folder first.
+                path := this._FullPath(path)
                 module := DllCall("kernel32\LoadLibraryW", "Str", path, "Ptr")
                 if module {
                     this._Resolve(module, path)
@@ -122,6 +135,17 @@ class Tessora {
         this.Module := module
     }
 
+    ; path made absolute against the working folder, which is the process's
+    ; current directory: SetWorkingDir sets both.
+    static _FullPath(path) {
+        size := DllCall("kernel32\GetFullPathNameW", "Str", path, "UInt", 0, "Ptr", 0, "Ptr", 0, "UInt")
+        if !size
+            return path
+        full := Buffer(size * 2)
+        DllCall("kernel32\GetFullPathNameW", "Str", path, "UInt", size, "Ptr", full.Ptr, "Ptr", 0, "UInt")
+        return StrGet(full, "UTF-16")
+    }
+
     static _LoadFailure(code, bits, subfolder) {
         switch code {
             case 2, 3, 126:
@@ -153,12 +177,12 @@ class Tessora {
         if measured < StrLen(text)
             throw ValueError(caller ": character " (measured + 1) " (counting from 1) is a binary zero; the library reads "
                 . "its argument only up to a zero byte, so this text cannot be passed to it whole", "Tessora." caller)
-        if IsInteger(encoding)
-            encoding := "CP" encoding
+        encoding := this._Encoding(encoding)
         argument := Buffer(StrPut(text, encoding), 0)
         StrPut(text, argument, encoding)
-        ; An encoding such as UTF-16 writes zero bytes of its own.
-        zero := this._FindByte(argument, 0, argument.Size - 1, 0)
+        ; UTF-16 ends with two zero bytes and puts one in most characters; the
+        ; library stops at the first either way, so only the end may hold one.
+        zero := this._FindByte(argument, 0, argument.Size - this._UnitSize(encoding), 0)
         if zero >= 0
             throw ValueError(caller ": in " encoding ", byte " zero " (counting from 0) of this text is zero; use an "
                 . "encoding that turns no character but the end into a zero byte (CP0, UTF-8)", "Tessora." caller)
@@ -227,10 +251,24 @@ class Tessora {
     }
 
     static _BufferText(bytes, encoding) {
-        if IsInteger(encoding)
-            encoding := "CP" encoding
-        ; A negative length reads exactly that many bytes, zeros included.
-        return bytes.Size ? StrGet(bytes, -bytes.Size, encoding) : ""
+        encoding := this._Encoding(encoding)
+        ; A negative length reads exactly that many code units, zeros
+        ; included: 2 bytes each in UTF-16.
+        unit := this._UnitSize(encoding)
+        if Mod(bytes.Size, unit)
+            throw ValueError("the " bytes.Size " decoded bytes are not a whole number of " unit "-byte units of "
+                . encoding, "Tessora.Decode")
+        return bytes.Size ? StrGet(bytes, -(bytes.Size // unit), encoding) : ""
+    }
+
+    static _Encoding(encoding) {
+        return IsInteger(encoding) ? "CP" encoding : encoding
+    }
+
+    ; The bytes of one code unit of encoding, which its terminating zero
+    ; takes up: 2 for UTF-16, 1 for the others StrPut writes.
+    static _UnitSize(encoding) {
+        return StrPut("", encoding)
     }
 
     ; --- The decoded length --------------------------------------------------
