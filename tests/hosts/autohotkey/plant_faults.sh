@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Plants faults, one at a time, in a copy of hosts/Tessora.ahk and runs the
+# suite (run_suite.sh) against each copy: every run must fail, with FAIL
+# lines, which are printed. A fault the suite lets pass fails this test.
+#
+# Usage: plant_faults.sh SOURCE-DIR INTERPRETER DLL-FOLDER SCRATCH
+set -uo pipefail
+source_dir=$1 interpreter=$2 dll_folder=$3 scratch=$4
+here=$(cd "$(dirname "$0")" && pwd)
+
+# name, the text in the module, what it becomes. Each text must be there:
+# a fault that no longer applies would pass unnoticed.
+faults=(
+    "decoded length one too many"
+    "count += (symbols - k + period - 1) // period"
+    "count += (symbols - k + period) // period"
+
+    "no Critical around the call and the copy"
+    'Critical "On"'
+    ';Critical "On"'
+
+    "UTF-16 read as one byte a character"
+    'return StrPut("", encoding)'
+    'return 1'
+
+    "a relative folder passed to LoadLibraryW as given"
+    'path := this._FullPath(path)'
+    'path := path'
+)
+
+undetected=0
+for ((i = 0; i < ${#faults[@]}; i += 3)); do
+    name=${faults[i]} from=${faults[i + 1]} to=${faults[i + 2]}
+    tree=$scratch/tree
+    rm -rf "$tree"
+    mkdir -p "$tree/hosts" "$tree/tests/hosts/autohotkey"
+    cp "$source_dir"/tests/hosts/autohotkey/*.ahk "$tree/tests/hosts/autohotkey/"
+    module=$(<"$source_dir/hosts/Tessora.ahk")
+    if [[ $module != *"$from"* ]]; then
+        echo "FAULT NOT PLANTED: $name: hosts/Tessora.ahk no longer holds '$from'"
+        undetected=$((undetected + 1))
+        continue
+    fi
+    printf '%s\n' "${module//"$from"/"$to"}" >"$tree/hosts/Tessora.ahk"
+
+    echo "== fault: $name"
+    output=$("$here/run_suite.sh" "$tree" "$interpreter" "$dll_folder" "$scratch/run")
+    status=$?
+    if [[ $output == Skipped:* ]]; then
+        echo "$output"
+        exit 0
+    fi
+    # The first failures and the totals say what the fault broke.
+    grep -E '^FAIL ' <<<"$output" | head -n 5
+    grep -E '^FAIL uncaught|^[0-9]+ passed, [0-9]+ failed|^run_suite.sh: ' <<<"$output"
+    if ((status == 0)) || ! grep -qE '^FAIL ' <<<"$output"; then
+        echo "UNDETECTED: the suite passed with this fault"
+        undetected=$((undetected + 1))
+    fi
+done
+if ((undetected)); then
+    echo "$undetected fault(s) not detected"
+    exit 1
+fi
+echo "every fault detected"
