@@ -144,10 +144,13 @@ def main():
     parser.add_argument("--markdown", action="store_true", help="print the table in Markdown")
     arguments, rest = parser.parse_known_args()
     library_path = os.path.abspath(arguments.library)
-    for implementation, functions in implementations(library_path).items():
-        for function in FUNCTIONS:
-            if function in functions:
-                for size in SIZES:
+    # Side by side: the implementations of one function and size run one
+    # after another, so that a drift of the machine's speed moves them alike.
+    table = implementations(library_path)
+    for function in FUNCTIONS:
+        for size in SIZES:
+            for implementation, functions in table.items():
+                if function in functions:
                     register(implementation, function, functions[function], size)
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "python.json")
