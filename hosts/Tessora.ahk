@@ -27,11 +27,12 @@
 ;
 ; An encoding is any that StrPut and StrGet take: "CP0" (the ANSI code page),
 ; "UTF-8", "UTF-16", "CPnnn" or the number nnn alone. Decode reads the bytes
-; in it, zeros included (an even count of them in UTF-16). Encode can pass the library only bytes without a
-; zero, which rules out most UTF-16 (CP1200) text: every character below
-; U+0100, ASCII included, has a zero byte there, so Encode throws a ValueError
-; naming the first one; the single- and multi-byte code pages and UTF-8 turn
-; no character but U+0000 into a zero byte.
+; in it, zeros included (an even count of them in UTF-16). Encode can pass
+; the library only bytes without a zero, which rules out most UTF-16 (CP1200)
+; text: every character below U+0100, ASCII included, has a zero byte there,
+; so Encode throws a ValueError naming the first one; the single- and
+; multi-byte code pages and UTF-8 turn no character but U+0000 into a zero
+; byte.
 ;
 ; The library reads each argument up to its first zero byte. Rather than
 ; encode or decode less than it was given, a method here throws a ValueError
