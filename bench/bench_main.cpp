@@ -1,8 +1,8 @@
 // Registers the benchmarks size by size and runs them. Besides Google
-// Benchmark's own flags it takes, for the 64 MiB benchmarks only:
+// Benchmark's own flags it takes, for the 32 MiB and 64 MiB benchmarks only:
 //   --tessora_large_min_time=SECONDS  minimum time of each (default 0.05)
 //   --tessora_large_repetitions=N     repetitions of each (default 1)
-// A single 64 MiB conversion already takes milliseconds, and a reference loop
+// A single conversion of that size already takes milliseconds, and a reference loop
 // a good part of a second: one short run is steady enough, and repeating them
 // as often as the small sizes would dominate the whole run.
 #include <benchmark/benchmark.h>
@@ -79,7 +79,8 @@ void Configure(benchmark::internal::Benchmark* benchmark, std::size_t size) {
     // Wine the process times are coarse.
     benchmark->UseRealTime();
     benchmark->Unit(size >= (std::size_t{1} << 20) ? benchmark::kMicrosecond : benchmark::kNanosecond);
-    if (size >= kLargeSize) {
+    // The whole-call sweep's 32 MiB runs are as slow to repeat.
+    if (size >= kLargeSize / 2) {
         benchmark->MinTime(largeMinTime);
         benchmark->Repetitions(static_cast<int>(largeRepetitions));
     }
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
         RegisterPeerBenchmarks(size);
         RegisterEntryPointBenchmarks(size);
     }
+    RegisterWholeCallBenchmarks();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -42,6 +42,8 @@ void RegisterCodecBenchmarks(std::size_t size);
 // Does nothing where the peer libraries are not built in.
 void RegisterPeerBenchmarks(std::size_t size);
 void RegisterEntryPointBenchmarks(std::size_t size);
+// Its own sizes, 4 KiB to 64 MiB, after all the others.
+void RegisterWholeCallBenchmarks();
 
 // A kernel benchmark of the set the dispatcher chose, under `name`: the
 // entry-point benchmarks pair each of theirs with one.

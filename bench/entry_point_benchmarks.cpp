@@ -7,44 +7,38 @@
 #include <string>
 
 #include "benchmarks.h"
+#include "entry_point_cases.h"
 #include "heap_counter.h"
-#include "interface/tessora.h"
 #include "workload.h"
 
 namespace tessora_bench {
 
-namespace {
-
-using EntryPoint = const char*(TESSORA_CALL*)(const char*);
-
-struct EntryPointCase {
-    const char* name;
-    EntryPoint call;
-    const Case* benchmarkCase;
-};
-
-const EntryPointCase kEntryPoints[] = {
+const EntryPointCase kEntryPoints[kEntryPointCount] = {
     {"GetBase64Encode", GetBase64Encode, &kBase64Encode},
     {"GetBase64Decode", GetBase64Decode, &kBase64Decode},
     {"GetBase32Encode", GetBase32Encode, &kBase32Encode},
     {"GetBase32Decode", GetBase32Decode, &kBase32Decode},
 };
 
-// Why allocations are not counted, or empty; settled before the first run.
 const std::string& HeapCountingProblem() {
     static const std::string problem = PrepareHeapCounting();
     return problem;
 }
 
-void EntryPointBenchmark(benchmark::State& state, const EntryPointCase* entryPoint, std::size_t size) {
+bool GivesReferenceResult(const EntryPointCase& entryPoint, std::size_t size) {
     Workload& workload = WorkloadOf(size);
-    const Buffer& in = (workload.*entryPoint->benchmarkCase->input)();
-    const Buffer& expected = (workload.*entryPoint->benchmarkCase->expected)();
+    const Buffer& in = (workload.*entryPoint.benchmarkCase->input)();
+    const Buffer& expected = (workload.*entryPoint.benchmarkCase->expected)();
+    const char* result = entryPoint.call(in.chars());
+    return expected.SameContent(reinterpret_cast<const unsigned char*>(result), expected.size()) &&
+           result[expected.size()] == '\0';
+}
 
-    // A decoded result may hold zero bytes: compare by the expected length.
-    const char* check = entryPoint->call(in.chars());
-    if (!expected.SameContent(reinterpret_cast<const unsigned char*>(check), expected.size()) ||
-        check[expected.size()] != '\0') {
+namespace {
+
+void EntryPointBenchmark(benchmark::State& state, const EntryPointCase* entryPoint, std::size_t size) {
+    const Buffer& in = (WorkloadOf(size).*entryPoint->benchmarkCase->input)();
+    if (!GivesReferenceResult(*entryPoint, size)) {
         state.SkipWithError("result differs from the reference loop's");
         return;
     }

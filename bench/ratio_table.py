@@ -14,6 +14,8 @@ Columns:
              argument copy, the byte copy, the allocations and the result
              buffer cost on top of the conversion
   allocs     heap allocations per entry-point call
+  faults     page faults per entry-point call (whole-call sweep only: from
+             getrusage on Linux, GetProcessMemoryInfo on Windows)
 """
 
 import argparse
@@ -75,8 +77,9 @@ def load_runs(paths):
             continue
         average = lambda field: sum(r[field] for r in good if field in r) / max(1, sum(field in r for r in good))
         result = {"bytes_per_second": average("bytes_per_second"), "label": good[0].get("label", "")}
-        if any("allocs_per_call" in r for r in good):
-            result["allocs_per_call"] = average("allocs_per_call")
+        for counter in ("allocs_per_call", "faults_per_call"):
+            if any(counter in r for r in good):
+                result[counter] = average(counter)
         results[key] = result
     return context, results
 
@@ -85,7 +88,7 @@ def table_rows(results):
     rows = []
     for (name, size), result in results.items():
         if "error" in result:
-            rows.append([name, size_text(size), "-", "-", "-", "-", "skipped: " + result["error"]])
+            rows.append([name, size_text(size), "-", "-", "-", "-", "-", "skipped: " + result["error"]])
             continue
         speed = result["bytes_per_second"]
         memcpy = results.get(("memcpy", size), {}).get("bytes_per_second")
@@ -96,14 +99,15 @@ def table_rows(results):
             if kernel:
                 versus_kernel = "%.2f" % (kernel / speed)
         allocs = "%.2f" % result["allocs_per_call"] if "allocs_per_call" in result else "-"
-        rows.append([name, size_text(size), "%.3f" % (speed / 1e9), versus_memcpy, versus_kernel, allocs,
+        faults = "%.2f" % result["faults_per_call"] if "faults_per_call" in result else "-"
+        rows.append([name, size_text(size), "%.3f" % (speed / 1e9), versus_memcpy, versus_kernel, allocs, faults,
                      result["label"]])
     return rows
 
 
 def print_table(rows, markdown):
-    header = ["benchmark", "size", "GB/s", "x memcpy", "x kernel", "allocs", "set / note"]
-    right = {1, 2, 3, 4, 5}
+    header = ["benchmark", "size", "GB/s", "x memcpy", "x kernel", "allocs", "faults", "set / note"]
+    right = {1, 2, 3, 4, 5, 6}
     if markdown:
         print("| " + " | ".join(header) + " |")
         print("|" + "|".join("---:" if i in right else "---" for i in range(len(header))) + "|")

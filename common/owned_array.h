@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/huge_pages.h"
+
 namespace tessora {
 
 template <typename Element>
@@ -31,8 +33,12 @@ public:
         OwnedArray array;
         if (length == 0) return array;
         if (length > SIZE_MAX / sizeof(Element) - 1) return OutOfMemory();
-        void* storage = std::malloc((length + 1) * sizeof(Element));
+        const std::size_t bytes = (length + 1) * sizeof(Element);
+        void* storage = std::malloc(bytes);
         if (storage == nullptr) return OutOfMemory();
+        // Before the terminator below: that write would fault in the last
+        // page on its own.
+        AdviseHugePages(storage, bytes);
         array.storage_ = static_cast<Element*>(storage);
         array.length_ = length;
         array.storage_[length] = Element();

@@ -22,6 +22,12 @@ tessora_add_test(tessora_codec_oom_tests
   LIBRARIES tessora_internal
   EVERY_KERNEL_SET)
 
+# This program's madvise stands in for the C library's, as its malloc does in
+# the tests above.
+tessora_add_test(tessora_huge_page_tests
+  SOURCES linux/huge_page_advice_test.cpp
+  LIBRARIES tessora_internal)
+
 find_program(TESSORA_NM NAMES nm REQUIRED)
 find_program(TESSORA_READELF NAMES readelf REQUIRED)
 add_test(NAME tessora_so_exports
