@@ -29,6 +29,12 @@ struct Base64VectorTables {
     // False when the lookups cannot place the two specials; the vector
     // decoders then hand the whole input to the scalar kernel.
     bool decodable;
+    // The value of every character below 0x80: its symbol value, or 0 when
+    // it is not in the alphabet. One 128-byte lookup decodes a character
+    // wherever it lies, where the nibble lookups above need classes.
+    unsigned char decodeValues[128];
+    // False when a special is 0x80 or above, which decodeValues cannot hold.
+    bool decodeValuesComplete;
 };
 
 // What a kernel knows of the alphabet it works with.
@@ -63,6 +69,10 @@ std::size_t Base64DecodeSsse3(const unsigned char* in, std::size_t length, char*
 std::size_t Base64EncodeAvx2(const unsigned char* in, std::size_t length, char* out, const Base64Symbols& symbols);
 std::size_t Base64DecodeAvx2(const unsigned char* in, std::size_t length, char* out, std::size_t* written,
                              const Base64Symbols& symbols);
+std::size_t Base64EncodeAvx512Vbmi(const unsigned char* in, std::size_t length, char* out,
+                                   const Base64Symbols& symbols);
+std::size_t Base64DecodeAvx512Vbmi(const unsigned char* in, std::size_t length, char* out, std::size_t* written,
+                                   const Base64Symbols& symbols);
 
 }  // namespace tessora
 

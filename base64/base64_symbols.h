@@ -31,13 +31,27 @@ constexpr Base64VectorTables VectorTablesOf(char special62, char special63) {
          2, 2, 0x80 | 2, 2, 2},
         {0, 0, 0, 0x80 | 1, 2, 4, 2, 4, 0, 0, 0, 0, 0, 0, 0, 0},
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        false};
+        false,
+        {},
+        value62 < 0x80 && value63 < 0x80};
     for (int range = 2; range < 12; ++range) tables.encodeOffsets[range] = static_cast<unsigned char>('0' - 52);
     tables.encodeOffsets[12] = static_cast<unsigned char>(value62 - 62u);
     tables.encodeOffsets[13] = static_cast<unsigned char>(value63 - 63u);
     tables.decodeOffsets[3] = static_cast<unsigned char>(52 - '0');
     tables.decodeOffsets[4] = tables.decodeOffsets[5] = static_cast<unsigned char>(-'A');
     tables.decodeOffsets[6] = tables.decodeOffsets[7] = static_cast<unsigned char>(26 - 'a');
+
+    // In alphabet order, so that a character the alphabet holds twice gets
+    // its later position, as in DecodeTableFromAlphabet.
+    for (unsigned value = 0; value < 26; ++value) {
+        tables.decodeValues['A' + value] = static_cast<unsigned char>(value);
+        tables.decodeValues['a' + value] = static_cast<unsigned char>(26 + value);
+    }
+    for (unsigned value = 0; value < 10; ++value) {
+        tables.decodeValues['0' + value] = static_cast<unsigned char>(52 + value);
+    }
+    if (value62 < 0x80) tables.decodeValues[value62] = 62;
+    if (value63 < 0x80) tables.decodeValues[value63] = 63;
 
     // The 63rd character is moved to row 0, which holds no symbol, so that
     // it gets an offset of its own; the 62nd must have a row without letters

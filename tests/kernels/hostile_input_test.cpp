@@ -35,11 +35,15 @@ struct Codec {
     std::vector<std::size_t> blockLengths;
 };
 
-const std::vector<std::size_t> kDecodeBlockLengths = {16, 32, 64, 96};
+// 128 and 192 reach the AVX-512 Base64 decoder's block loops, which a text
+// shorter than two blocks never enters.
+const std::vector<std::size_t> kDecodeBlockLengths = {16, 32, 64, 96, 128, 192};
 // The vector encoders step by 12 to 48 bytes (Base64) and 10 to 80 bytes
 // (Base32), with loads that reach a few bytes past the groups they convert:
-// lengths where one more step, or one more wide step, just fits.
-const std::vector<std::size_t> kEncodeBlockLengths = {12, 20, 24, 46, 52, 80, 96};
+// lengths where one more step, or one more wide step, just fits. 64 and 208
+// are the AVX-512 Base64 encoder's first full load of 64 bytes and its
+// first round of four blocks.
+const std::vector<std::size_t> kEncodeBlockLengths = {12, 20, 24, 46, 52, 64, 80, 96, 208};
 
 const Codec kCodecs[] = {
     {"Base64Decode", [](const ByteSequence& text) { return Base64Decode(text); }, kBase64Alphabet,

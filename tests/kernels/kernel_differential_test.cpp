@@ -43,8 +43,9 @@ constexpr std::size_t kOffsets = 64;
 // direction's input units, with the scalar kernels' group first. A length
 // just below, at or just above a multiple of one of them ends a loop on its
 // last round, or one element short of it.
-const std::vector<std::size_t> kBase64EncodeSteps = {3, 12, 24, 48};      // SSSE3 12 and 4 x 12, AVX2 24 and 2 x 24
-const std::vector<std::size_t> kBase64DecodeSteps = {4, 16, 32, 64};      // SSSE3 16 and 2 x 16, AVX2 32 and 2 x 32
+// AVX-512 VBMI: Base64 encoding 48 and 4 x 48, decoding 64 and 2 x 64.
+const std::vector<std::size_t> kBase64EncodeSteps = {3, 12, 24, 48, 192};  // SSSE3 12 and 4 x 12, AVX2 24 and 2 x 24
+const std::vector<std::size_t> kBase64DecodeSteps = {4, 16, 32, 64, 128};  // SSSE3 16 and 2 x 16, AVX2 32 and 2 x 32
 const std::vector<std::size_t> kBase32EncodeSteps = {5, 10, 20, 40, 80};  // SSSE3 10 and 4 x 10, AVX2 20 and 4 x 20
 const std::vector<std::size_t> kBase32DecodeSteps = {8, 16, 32, 64};      // SSSE3 16 and 2 x 16, AVX2 32 and 2 x 32
 // The widest round of all, Base32 encoding in AVX2.
