@@ -39,6 +39,10 @@ std::size_t Base32DecodeSsse3(const unsigned char* in, std::size_t length, char*
 std::size_t Base32EncodeAvx2(const unsigned char* in, std::size_t length, char* out, const Base32Symbols& symbols);
 std::size_t Base32DecodeAvx2(const unsigned char* in, std::size_t length, char* out, std::size_t* written,
                              const Base32Symbols& symbols);
+std::size_t Base32EncodeAvx512Vbmi(const unsigned char* in, std::size_t length, char* out,
+                                   const Base32Symbols& symbols);
+std::size_t Base32DecodeAvx512Vbmi(const unsigned char* in, std::size_t length, char* out, std::size_t* written,
+                                   const Base32Symbols& symbols);
 
 }  // namespace tessora
 

@@ -19,6 +19,7 @@ constexpr KernelSetRow<Base64KernelChoice> kKernels[] = {
     {KernelSet::kScalar, {kScalar, kScalar}},
     {KernelSet::kSsse3, {{Base64EncodeSsse3, Base64DecodeSsse3}, kScalar}},
     {KernelSet::kAvx2, {{Base64EncodeAvx2, Base64DecodeAvx2}, kScalar}},
+    {KernelSet::kAvx512Vbmi, {{Base64EncodeAvx512Vbmi, Base64DecodeAvx512Vbmi}, kScalar}},
 };
 static_assert(RowsFollowTheKernelSets(kKernels), "one row of Base64 kernels for every kernel set, in their order");
 

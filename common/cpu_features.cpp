@@ -28,9 +28,17 @@ CpuFeatures ReadCpuFeatures() noexcept {
     features.sse2 = (edx & bit_SSE2) != 0;
     features.ssse3 = (ecx & bit_SSSE3) != 0;
     features.sse41 = (ecx & bit_SSE4_1) != 0;
-    const bool osSavesYmm = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0 && (ReadXcr0() & 0x6) == 0x6;
+    const bool osxsave = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0;
+    const unsigned long long xcr0 = osxsave ? ReadXcr0() : 0;
+    // SSE and AVX state; with the opmask, the upper halves of ZMM0-15 and
+    // ZMM16-31 for AVX-512.
+    const bool osSavesYmm = (xcr0 & 0x6) == 0x6;
+    const bool osSavesZmm = (xcr0 & 0xE6) == 0xE6;
     if (osSavesYmm && __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
         features.avx2 = (ebx & bit_AVX2) != 0;
+        const unsigned avx512Ebx = bit_AVX512F | bit_AVX512BW | bit_AVX512VL;
+        features.avx512vbmi = osSavesZmm && (ebx & avx512Ebx) == avx512Ebx && (ecx & bit_AVX512VBMI) != 0 &&
+                              (ecx & bit_AVX512VBMI2) != 0;
     }
     return features;
 }
@@ -57,6 +65,7 @@ constexpr unsigned kSse2 = 1u << 1;
 constexpr unsigned kSsse3 = 1u << 2;
 constexpr unsigned kSse41 = 1u << 3;
 constexpr unsigned kAvx2 = 1u << 4;
+constexpr unsigned kAvx512Vbmi = 1u << 5;
 
 std::atomic<unsigned> knownFeatures{0};
 
@@ -67,7 +76,7 @@ CpuFeatures DetectCpuFeatures() noexcept {
     if ((bits & kKnown) == 0) {
         const CpuFeatures read = ReadCpuFeatures();
         bits = kKnown | (read.sse2 ? kSse2 : 0) | (read.ssse3 ? kSsse3 : 0) | (read.sse41 ? kSse41 : 0) |
-               (read.avx2 ? kAvx2 : 0);
+               (read.avx2 ? kAvx2 : 0) | (read.avx512vbmi ? kAvx512Vbmi : 0);
         knownFeatures.store(bits, std::memory_order_relaxed);
     }
     CpuFeatures features;
@@ -75,6 +84,7 @@ CpuFeatures DetectCpuFeatures() noexcept {
     features.ssse3 = (bits & kSsse3) != 0;
     features.sse41 = (bits & kSse41) != 0;
     features.avx2 = (bits & kAvx2) != 0;
+    features.avx512vbmi = (bits & kAvx512Vbmi) != 0;
     return features;
 }
 

@@ -13,6 +13,7 @@ namespace {
 bool Always() noexcept { return true; }
 bool HasSsse3() noexcept { return DetectCpuFeatures().ssse3; }
 bool HasAvx2() noexcept { return DetectCpuFeatures().avx2; }
+bool HasAvx512Vbmi() noexcept { return DetectCpuFeatures().avx512vbmi; }
 
 struct Description {
     const char* name;
@@ -25,6 +26,7 @@ constexpr KernelSetRow<Description> kDescriptions[] = {
     {KernelSet::kScalar, {"scalar", Always, true}},
     {KernelSet::kSsse3, {"ssse3", HasSsse3, true}},
     {KernelSet::kAvx2, {"avx2", HasAvx2, true}},
+    {KernelSet::kAvx512Vbmi, {"avx512vbmi", HasAvx512Vbmi, true}},
 };
 static_assert(RowsFollowTheKernelSets(kDescriptions), "one description for every kernel set, in their order");
 

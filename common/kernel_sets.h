@@ -13,14 +13,15 @@ namespace tessora {
 
 // From the narrowest to the widest: the order in which the best supported
 // set is looked for, and the order of every codec's kernel table.
-enum class KernelSet : std::uint8_t { kReference, kScalar, kSsse3, kAvx2 };
+enum class KernelSet : std::uint8_t { kReference, kScalar, kSsse3, kAvx2, kAvx512Vbmi };
 
-constexpr std::size_t kKernelSetCount = 4;
+constexpr std::size_t kKernelSetCount = 5;
 
 constexpr std::size_t IndexOf(KernelSet set) noexcept { return static_cast<std::size_t>(set); }
 constexpr KernelSet KernelSetAt(std::size_t index) noexcept { return static_cast<KernelSet>(index); }
 
-// "reference", "scalar", "ssse3", "avx2": the names tests and benchmarks use.
+// "reference", "scalar", "ssse3", "avx2", "avx512vbmi": the names tests and
+// benchmarks use.
 const char* KernelSetName(KernelSet set) noexcept;
 
 // Whether the processor (and the operating system) can run the set.

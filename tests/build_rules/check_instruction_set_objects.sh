@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the rule that keeps instruction-set code away from older processors:
-# an object compiled with -msse2, -mssse3 or -mavx2 may define, with external
+# an object compiled with -msse2, -mssse3, -mavx2 or the AVX-512 flags may define, with external
 # linkage, only the code of the kernels it is there for. A weak or COMDAT
 # function (an inline function, a template, a member function from a header)
 # is one the linker may keep for every caller in the library, and that copy
@@ -8,7 +8,7 @@
 #
 # usage: check_instruction_set_objects.sh NM OBJECT...
 # An argument may also be a ;-separated list, as CMake's $<TARGET_OBJECTS>
-# gives it. Only objects named *_sse2.*, *_ssse3.* and *_avx2.* are read;
+# gives it. Only objects named *_sse2.*, *_ssse3.*, *_avx2.* and *_avx512vbmi.* are read;
 # the others are passed over. Prints every problem and exits with 1 if there
 # was any.
 
@@ -22,7 +22,7 @@ nm=$1
 shift
 
 # The functions the instruction-set files exist to define.
-allowed='^(tessora::)?(Base(32|64)(Encode|Decode)(Ssse3|Avx2)|CStringLengthSse2)\('
+allowed='^(tessora::)?(Base(32|64)(Encode|Decode)(Ssse3|Avx2|Avx512Vbmi)|CStringLengthSse2)\('
 
 objects=()
 for argument in "$@"; do
@@ -34,7 +34,7 @@ problems=0
 checked=0
 for object in "${objects[@]}"; do
     case $(basename "$object") in
-        *_sse2.* | *_ssse3.* | *_avx2.*) ;;
+        *_sse2.* | *_ssse3.* | *_avx2.* | *_avx512vbmi.*) ;;
         *) continue ;;
     esac
     checked=$((checked + 1))

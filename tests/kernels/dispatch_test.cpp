@@ -35,7 +35,7 @@ TEST_F(Dispatch, NamesAndSetsMatchOneToOne) {
         ASSERT_TRUE(KernelSetNamed(KernelSetName(set), &found)) << KernelSetName(set);
         EXPECT_EQ(found, set) << KernelSetName(set) << " names another set";
     }
-    for (const char* unknown : {"", "avx512", "AVX2", "scalar "}) {
+    for (const char* unknown : {"", "avx512", "AVX2", "scalar ", "avx512vbmi2"}) {
         KernelSet untouched = KernelSet::kSsse3;
         EXPECT_FALSE(KernelSetNamed(unknown, &untouched)) << '"' << unknown << '"';
         EXPECT_EQ(untouched, KernelSet::kSsse3);
@@ -48,6 +48,7 @@ TEST_F(Dispatch, TheSetsFollowTheProcessorsFeatures) {
     EXPECT_TRUE(IsSupported(KernelSet::kScalar));
     EXPECT_EQ(IsSupported(KernelSet::kSsse3), features.ssse3);
     EXPECT_EQ(IsSupported(KernelSet::kAvx2), features.avx2);
+    EXPECT_EQ(IsSupported(KernelSet::kAvx512Vbmi), features.avx512vbmi);
 }
 
 TEST_F(Dispatch, PicksTheWidestSupportedSet) {
