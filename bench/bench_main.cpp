@@ -22,7 +22,7 @@ namespace tessora_bench {
 namespace {
 
 constexpr std::size_t kLargeSize = std::size_t{64} << 20;
-constexpr std::size_t kSizes[] = {64, 4 << 10, 1 << 20, kLargeSize};
+constexpr std::size_t kSizes[] = {64, 4 << 10, 64 << 10, 1 << 20, kLargeSize};
 
 double largeMinTime = 0.05;
 long largeRepetitions = 1;
