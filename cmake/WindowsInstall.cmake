@@ -4,14 +4,14 @@
 #
 #   Tessora.dll        stripped by `--strip` and by CPack
 #   tessora.h
-#   tessora.def        the module definition of this DLL's exports
+#   tessora_import.def what a caller makes an import library from
 #   libTessora.dll.a   the import library for MinGW
 #   Tessora.lib        the import library for MSVC, when llvm-dlltool is installed
 #   README.md, LICENSE
 #
 # The host modules of hosts/ join them (cmake/HostModules.cmake); their names
 # must not be any of these.
-set(TESSORA_WINDOWS_INSTALLED_NAMES Tessora.dll tessora.h tessora.def libTessora.dll.a README.md LICENSE)
+set(TESSORA_WINDOWS_INSTALLED_NAMES Tessora.dll tessora.h tessora_import.def libTessora.dll.a README.md LICENSE)
 
 # strip rewrites the whole PE file and stamps its header with the current
 # time, or with SOURCE_DATE_EPOCH when that is set. The DLL was linked with
@@ -36,8 +36,12 @@ install(CODE [[
   endif()
 ]])
 install(FILES ${CMAKE_SOURCE_DIR}/interface/tessora.h DESTINATION .)
-# One name for both machines: the file describes the Tessora.dll beside it.
-install(FILES ${TESSORA_MODULE_DEFINITION} DESTINATION . RENAME tessora.def)
+# The definition the shipped import libraries are made from, not the one the
+# DLL is linked with: the 32-bit DLL's maps undecorated exports to internal
+# stdcall names, and an import library made from it defines _GetX where a
+# __stdcall caller refers to _GetX@4. Shipping that one too would invite the
+# wrong choice. One name for both machines; on x64 the two are the same file.
+install(FILES ${TESSORA_IMPORT_DEFINITION} DESTINATION . RENAME tessora_import.def)
 install(FILES ${TESSORA_IMPORT_LIBRARY} DESTINATION .)
 if(TESSORA_MSVC_IMPORT_LIBRARY)
   install(FILES ${TESSORA_MSVC_IMPORT_LIBRARY} DESTINATION .)

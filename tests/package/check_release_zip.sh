@@ -4,14 +4,15 @@
 #
 #   - PACKAGES holds that one archive, Tessora-VERSION-SUFFIX.zip, and it is
 #     a zip file;
-#   - it holds exactly Tessora.dll, tessora.h, tessora.def, libTessora.dll.a,
+#   - it holds exactly Tessora.dll, tessora.h, tessora_import.def, libTessora.dll.a,
 #     Tessora.lib (unless MSVC_LIB is "-": no llvm-dlltool), README.md,
 #     LICENSE and the files of hosts/ (if any), all at the top level, with
 #     no folder other than those of hosts/;
 #   - each is byte for byte the file that `cmake --install --strip` of the
 #     build installs; tessora.h, README.md, LICENSE and the host modules are
-#     the source tree's, tessora.def is the module definition of this
-#     machine's DLL, and the import libraries are the build's;
+#     the source tree's, tessora_import.def is the one this machine's
+#     import libraries are made from, and the import libraries are the
+#     build's;
 #   - Tessora.dll is a PE image for MACHINE, stripped (no .debug_* section,
 #     no symbol table) and without a link time in its header, and carries
 #     every mitigation that tests/package/check_hardening.sh checks for
@@ -20,7 +21,9 @@
 #   - tests/package/consumer, compiled with CC against the archive's header
 #     and each of its import libraries, runs beside the archive's
 #     Tessora.dll (through EMULATOR, when one is given) and gets the right
-#     results from all four functions.
+#     results from all four functions; so does it against the import
+#     library that `dlltool -k` (the triplet's, beside OBJDUMP, and
+#     llvm-dlltool when installed) makes from each .def of the archive.
 #
 # usage: check_release_zip.sh PACKAGES BUILD WORK SOURCE VERSION SUFFIX i386|x86-64 MSVC_LIB|- OBJDUMP CMAKE CC [EMULATOR...]
 # Prints every problem it finds and exits with 1 if there was any.
@@ -35,7 +38,7 @@ packages=$1 build=$2 work=$3 source=$4 version=$5 suffix=$6 machine=$7 msvc_lib=
 shift 11
 emulator=("$@")
 case $machine in
-    i386) expected_format=pei-i386 module_definition=interface/tessora.def hardening_kind=win32 ;;
+    i386) expected_format=pei-i386 module_definition=interface/tessora_import.def hardening_kind=win32 ;;
     x86-64) expected_format=pei-x86-64 module_definition=interface/tessora_x64.def hardening_kind=win64 ;;
     *) echo "unknown machine '$machine'" >&2; exit 2 ;;
 esac
@@ -44,6 +47,9 @@ zip=$packages/$zip_name
 
 # problem MESSAGE...
 source "$(dirname "${BASH_SOURCE[0]}")/problems.sh"
+# joined LINES: the lines on one, between commas, since a name may hold a
+# space and word splitting would cut it up.
+joined() { awk 'NR > 1 { printf ", " } { printf "%s", $0 } END { print "" }' <<<"$1"; }
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -51,7 +57,7 @@ mkdir -p "$work"
 # --- The archive ----------------------------------------------------------------
 
 made=$(find "$packages" -mindepth 1 -maxdepth 1 -type f -printf '%f\n' 2>/dev/null | sort)
-[ "$made" = "$zip_name" ] || problem "$packages holds '$(echo $made)', not just $zip_name"
+[ "$made" = "$zip_name" ] || problem "$packages holds '$(joined "$made")', not just $zip_name"
 if [ ! -f "$zip" ]; then
     echo "FAIL: there is no $zip"
     exit 1
@@ -66,7 +72,7 @@ host_files=$( (cd "$source/hosts" 2>/dev/null && find . -type f | sed 's|^\./||'
 expected=$(sed '/^$/d' <<EOF_ENTRIES
 Tessora.dll$tab-
 tessora.h${tab}interface/tessora.h
-tessora.def$tab$module_definition
+tessora_import.def$tab$module_definition
 libTessora.dll.a$tab$build/bin/libTessora.dll.a
 $([ "$msvc_lib" != - ] && echo "Tessora.lib$tab$msvc_lib")
 README.md${tab}README.md
@@ -91,7 +97,7 @@ if [ "$entries" != "$expected_entries" ]; then
     diff <(echo "$expected_entries") <(echo "$entries") | sed -n 's/^[<>]/  &/p'
 fi
 unexpected_folders=$(comm -13 <(echo "$expected_folders") <(echo "$folders") | sed '/^$/d')
-[ -z "$unexpected_folders" ] || problem "$zip_name has folders:" $unexpected_folders
+[ -z "$unexpected_folders" ] || problem "$zip_name has folders: $(joined "$unexpected_folders")"
 
 unpacked=$work/unpacked
 mkdir -p "$unpacked"
@@ -124,7 +130,7 @@ if [ -f "$dll" ]; then
         [ "$format" = "$expected_format" ] || problem "Tessora.dll is a '$format' image, not '$expected_format'"
         grep -qw HAS_SYMS <<<"$file_header" && problem "Tessora.dll still has a symbol table"
         debug_sections=$(awk '$2 ~ /^\.debug/ { print $2 }' <<<"$sections")
-        [ -z "$debug_sections" ] || problem "Tessora.dll has debug sections:" $debug_sections
+        [ -z "$debug_sections" ] || problem "Tessora.dll has debug sections: $(joined "$debug_sections")"
         # The two checks above would pass for a file with no sections at all.
         grep -qE '^ +[0-9]+ \.text ' <<<"$sections" || problem "objdump finds no .text section in Tessora.dll"
     else
@@ -150,32 +156,73 @@ fi
 # --- A program built against the archive alone ----------------------------------
 
 consumer_main=$source/tests/package/consumer/main.c
-for library in libTessora.dll.a Tessora.lib; do
-    [ -f "$unpacked/$library" ] || continue
-    program=$unpacked/consumer-${library%%.*}.exe
-    if ! "$cc" -Wall -Wextra -Wpedantic -Werror -I "$unpacked" "$consumer_main" "$unpacked/$library" \
-            -o "$program" >"$work/consumer-$library.log" 2>&1; then
-        cat "$work/consumer-$library.log"
-        problem "the consumer does not link against the archive's $library"
-        continue
+# consumer KEY LABEL IMPORT_LIBRARY: compiles tests/package/consumer against
+# the archive's header and IMPORT_LIBRARY into consumer-KEY.exe and runs it
+# beside the archive's DLL; LABEL names the library in what it reports.
+consumer() {
+    local key=$1 label=$2 library=$3
+    local program=$unpacked/consumer-$key.exe log=$work/consumer-$key
+    if ! "$cc" -Wall -Wextra -Wpedantic -Werror -I "$unpacked" "$consumer_main" "$library" \
+            -o "$program" >"$log.log" 2>&1; then
+        cat "$log.log"
+        problem "the consumer does not link against $label"
+        return
     fi
     if [ ${#emulator[@]} -eq 0 ]; then
-        echo "not run: the consumer linked against $library (no emulator)"
-        continue
+        echo "not run: the consumer linked against $label (no emulator)"
+        return
     fi
     # From the unpacked folder, so that the loader takes the Tessora.dll
     # beside the program and nothing else.
-    if (cd "$unpacked" && "${emulator[@]}" "./${program##*/}") >"$work/consumer-$library.out" 2>&1; then
-        grep -q '^consumer: all conversions right' "$work/consumer-$library.out" ||
-            problem "the consumer linked against $library exited 0 without its final line"
+    if (cd "$unpacked" && "${emulator[@]}" "./${program##*/}") >"$log.out" 2>&1; then
+        grep -q '^consumer: all conversions right' "$log.out" ||
+            problem "the consumer linked against $label exited 0 without its final line"
     else
-        cat "$work/consumer-$library.out"
-        problem "the consumer linked against $library failed"
+        cat "$log.out"
+        problem "the consumer linked against $label failed"
     fi
+}
+
+for library in libTessora.dll.a Tessora.lib; do
+    [ -f "$unpacked/$library" ] && consumer "${library%%.*}" "the archive's $library" "$unpacked/$library"
 done
+
+# A user who has only the module definition makes the import library
+# himself, with the triplet's dlltool (found beside OBJDUMP) or llvm-dlltool,
+# as the README tells him to; what he gets must link and load as the shipped
+# ones do.
+dlltools=("$(command -v "${objdump%objdump}dlltool")")
+[ -n "${dlltools[0]}" ] || problem "there is no ${objdump%objdump}dlltool beside $objdump to make import libraries with"
+llvm_dlltool=$(command -v llvm-dlltool || command -v llvm-dlltool-14 || true)
+[ -n "$llvm_dlltool" ] && dlltools+=("$llvm_dlltool")
+case $machine in
+    i386) llvm_machine=i386 ;;
+    x86-64) llvm_machine=i386:x86-64 ;;
+esac
+definitions=0
+for definition in "$unpacked"/*.def; do
+    [ -f "$definition" ] || continue
+    definitions=$((definitions + 1))
+    name=${definition##*/}
+    for dlltool in "${dlltools[@]}"; do
+        [ -x "$dlltool" ] || continue
+        tool=${dlltool##*/}
+        machine_option=()
+        [ "$dlltool" = "$llvm_dlltool" ] && machine_option=(-m "$llvm_machine")
+        key=${name%.def}-$tool
+        if ! "$dlltool" "${machine_option[@]}" -k -D Tessora.dll -d "$definition" -l "$work/$key.a" \
+                >"$work/$key.log" 2>&1; then
+            cat "$work/$key.log"
+            problem "$tool cannot make an import library from $name"
+            continue
+        fi
+        consumer "$key" "the import library that $tool -k makes from $name" "$work/$key.a"
+    done
+done
+[ "$definitions" -ne 0 ] || problem "$zip_name holds no module definition to make an import library from"
 
 if [ "$problems" -ne 0 ]; then
     echo "$problems problem(s) with $zip"
     exit 1
 fi
-echo "$zip: $(wc -l <<<"$expected_entries") files as expected:" $expected_entries
+echo "$zip: $(wc -l <<<"$expected_entries") files as expected: $(joined "$expected_entries")"
