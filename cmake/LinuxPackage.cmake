@@ -1,7 +1,8 @@
 # `cmake --install`: libtessora.so with its SONAME links, the public header,
 # a CMake package (find_package(Tessora) -> Tessora::tessora), tessora.pc,
 # README.md and LICENSE, and the host modules (cmake/HostModules.cmake).
-# Nothing else of the build is installed.
+# Nothing else of the build is installed. The build tree's package/ folder is
+# a CMake package too.
 #
 # Two components, which become the two Debian packages (cmake/Packaging.cmake):
 # "runtime", what a program linked against the library needs to run (the
@@ -42,6 +43,14 @@ install(FILES
   ${PROJECT_BINARY_DIR}/package/TessoraConfigVersion.cmake
   DESTINATION ${TESSORA_CMAKE_PACKAGE_DIR}
   COMPONENT development)
+# The folder that holds the two files above is a package of its own
+# (-DTessora_DIR=<build>/package), for a project that is built against this
+# one before anything is installed: its targets name the build's library and
+# the source tree's header. Without them the config file there would include
+# a file that only an install writes.
+export(EXPORT TessoraTargets
+  NAMESPACE Tessora::
+  FILE ${PROJECT_BINARY_DIR}/package/TessoraTargets.cmake)
 
 # The prefix is found from the .pc file's own place, so a tree installed
 # with `cmake --install --prefix` elsewhere than CMAKE_INSTALL_PREFIX still
@@ -61,7 +70,11 @@ foreach(kind LIBDIR INCLUDEDIR)
     set(TESSORA_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
   endif()
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/cmake/tessora.pc.in ${PROJECT_BINARY_DIR}/package/tessora.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/package/tessora.pc
+# Not in package/ with the CMake files: its prefix is right only where it is
+# installed, and pkg-config pointed at the build tree would take a libdir
+# that does not exist. A build tree configured before keeps none there.
+file(REMOVE ${PROJECT_BINARY_DIR}/package/tessora.pc)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/tessora.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/tessora.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/tessora.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT development)

@@ -14,6 +14,21 @@ function(tessora_skip_tests reason)
   endforeach()
 endfunction()
 
+# --- The build tree as a CMake package ------------------------------------------
+# No packaging tool is needed: tests/package/consumer is configured against
+# <build>/package as it stands after the build.
+if(NOT WIN32)
+  if(TESSORA_SANITIZE)
+    tessora_skip_tests("a consumer cannot link a build with -fsanitize=${TESSORA_SANITIZE}"
+      tessora_package_build_tree)
+  else()
+    add_test(NAME tessora_package_build_tree
+      COMMAND ${TESSORA_BASH} ${TESSORA_PACKAGE_SCRIPTS}/check_build_tree_package.sh
+              ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/build-tree-package-check
+              ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_C_COMPILER} ${PROJECT_VERSION})
+  endif()
+endif()
+
 if(WIN32)
   set(TESSORA_PACKAGE_TESTS tessora_package_make tessora_package_release_zip)
 else()
