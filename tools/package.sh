@@ -37,6 +37,12 @@ for tool in cmake cpack i686-w64-mingw32-g++ x86_64-w64-mingw32-g++ llvm-dlltool
     fi
 done
 
+# Whatever stops the script, the last line says which step it was.
+step="starting"
+trap 'status=$?; [[ $status -eq 0 ]] || echo "tools/package.sh: FAILED while $step (exit status $status)" >&2' EXIT
+# A release left from an earlier run must not pass for this one's.
+rm -rf "$release"
+
 cache() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
 # build NAME [CMAKE ARGUMENTS...]: a fresh build of the library alone and its
@@ -46,10 +52,15 @@ build() {
     shift
     echo "== $build"
     rm -rf "$build"
+    # A fresh clone has no build/ folder for the logs beside the build.
+    mkdir -p "$root/build"
+    step="configuring $build (log: $build.configure.log)"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_TESTS=OFF \
         -DTESSORA_BUILD_EXAMPLES=OFF -DTESSORA_BUILD_BENCHMARKS=OFF "$@" >"$build.configure.log" 2>&1 ||
         { cat "$build.configure.log" >&2; exit 1; }
+    step="building $build (log: $build.build.log)"
     cmake --build "$build" -j "$(nproc)" >"$build.build.log" 2>&1 || { cat "$build.build.log" >&2; exit 1; }
+    step="making the packages of $build"
     bash "$checks/make_packages.sh" cpack "$build" "$build/packages"
 }
 
@@ -59,6 +70,7 @@ windows() {
     local name=$1 triplet=$2 machine=$3 build=$root/build/package-$1
     shift 3
     build "$name" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$triplet.cmake" "$@"
+    step="checking the $name zip in $build/packages"
     bash "$checks/check_release_zip.sh" "$build/packages" "$build" "$build/check" "$root" \
         "$(cache "$build" CMAKE_PROJECT_VERSION)" "$name" "$machine" "$build/bin/Tessora.lib" \
         "$(cache "$build" CMAKE_OBJDUMP)" cmake "$(cache "$build" TESSORA_MINGW_GCC)" \
@@ -70,16 +82,20 @@ linux() {
     build linux "$@"
     local arguments=("$root" "$(cache "$build" CMAKE_INSTALL_LIBDIR)" "$(cache "$build" CMAKE_INSTALL_INCLUDEDIR)"
                      cmake "$(cache "$build" CMAKE_C_COMPILER)" pkg-config "$(cache "$build" CMAKE_PROJECT_VERSION)")
+    step="checking the Linux tarball in $build/packages"
     bash "$checks/check_linux_tarball.sh" "$build/packages" "$build/check-tarball" "${arguments[@]}" "$(uname -m)"
+    step="checking the Debian packages in $build/packages"
     bash "$checks/check_debian_packages.sh" "$build/packages" "$build/check-debian" "${arguments[@]}"
 }
 
+step="setting up Wine (tools/wine-env.sh)"
 source "$root/tools/wine-env.sh"
 windows win32 i686-w64-mingw32 i386 "$@"
 windows win64 x86_64-w64-mingw32 x86-64 "$@"
 linux "$@"
 
 echo "== $release"
+step="filling $release"
 rm -rf "$release"
 mkdir -p "$release"
 for name in win32 win64 linux; do
@@ -89,5 +105,7 @@ done
 # before SHA256SUMS exists, which must not list itself.
 sums=$(cd "$release" && find . -mindepth 1 -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort | xargs sha256sum)
 echo "$sums" >"$release/SHA256SUMS"
+step="checking $release"
 bash "$checks/check_release_folder.sh" "$release" "$(cache "$root/build/package-linux" CMAKE_PROJECT_VERSION)" \
     "$(uname -m)" "$(dpkg --print-architecture)"
+step="done"

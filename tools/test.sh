@@ -3,12 +3,14 @@
 # test: natively on Linux, under Wine for the 32-bit and the 64-bit DLL
 # (one Wine prefix, a 64-bit one that runs both); then the Linux
 # suite once more under AddressSanitizer with UndefinedBehaviorSanitizer
-# (build/linux-asan) and under ThreadSanitizer (build/linux-tsan); last, the
-# two fuzzers for a minute each (build/fuzz).
+# (build/linux-asan) and under ThreadSanitizer (build/linux-tsan); then the
+# two fuzzers for a minute each (build/fuzz); last, the release script in a
+# fresh clone (tests/package/check_fresh_clone_release.sh).
 #
 # What the build and the tests need is installed first when it is missing
 # (tools/ensure-dependencies.sh). It ends with one line,
-# `total: N passed, N failed, N skipped`, each fuzzer counted as one test.
+# `total: N passed, N failed, N skipped`, each fuzzer and the release counted
+# as one test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -48,7 +50,10 @@ run_suite "Linux (g++)" "$root/build/linux"
 [[ -d "$root/build/linux-clang" ]] && run_suite "Linux (clang)" "$root/build/linux-clang"
 run_suite "32-bit Windows (Wine)" "$root/build/windows"
 run_suite "64-bit Windows (Wine)" "$root/build/windows-x64"
-wineserver --kill >/dev/null 2>&1 || true
+# Wine is stopped before the sanitizer builds. wineserver exits with 1 when
+# no server is running any more, the usual case by now; whatever it says is
+# shown.
+wineserver --kill || true
 
 # The whole Linux suite again under the sanitizers. A report of any kind
 # fails the test that caused it: undefined behaviour aborts, LeakSanitizer
@@ -88,6 +93,23 @@ if [[ $fuzz_seconds -gt 0 ]]; then
     rm -f "$log"
 else
     echo "== Fuzzers left out (TESSORA_FUZZ_SECONDS=0)"
+fi
+
+# The release as a new user makes it: tools/package.sh in a fresh clone of
+# this checkout's last commit, in a folder whose name holds a space, counted
+# as one test. TESSORA_RELEASE_TEST=0 leaves it out.
+if [[ ${TESSORA_RELEASE_TEST:-1} == 0 ]]; then
+    echo "== Release from a fresh clone left out (TESSORA_RELEASE_TEST=0)"
+elif ! git -C "$root" rev-parse --verify --quiet HEAD >/dev/null 2>&1; then
+    echo "== Release from a fresh clone skipped: $root is not a Git checkout with a commit"
+    skipped=$((skipped + 1))
+else
+    echo "== Release from a fresh clone"
+    if bash "$root/tests/package/check_fresh_clone_release.sh" "$root" "$root/build/fresh-clone-release"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+    fi
 fi
 
 echo

@@ -122,7 +122,10 @@ run_consumer() {
     local how=$1 program=$2
     shift 2
     local resolved
-    resolved=$(env "$@" ldd "$program" | awk '$1 == "libtessora.so.'"$major"'" { print $3 }')
+    # ldd prints "NAME => PATH (ADDRESS)"; the path is taken whole, for a
+    # prefix whose folders have spaces in their names.
+    resolved=$(env "$@" ldd "$program" |
+        sed -n 's/^[[:space:]]*libtessora\.so\.'"$major"' => \(.*\) (0x[0-9a-f]*)$/\1/p')
     [ "$resolved" = "$prefix/$libdir/libtessora.so.$major" ] ||
         problem "the $how consumer loads libtessora.so.$major from '$resolved', not from the prefix"
     if env "$@" "$program" >"$work/$how.out" 2>&1; then
@@ -161,17 +164,24 @@ fi
 # With pkg-config: only what tessora.pc says, the library found at run
 # time through LD_LIBRARY_PATH.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+# pkg-config quotes its answers for the shell, a space in a folder's name
+# as "\ ": read without -r undoes that, splitting only where the shell would.
+unquote() {
+    # shellcheck disable=SC2162
+    read -a words <<<"$1"
+}
 pc_version=$("$pkg_config" --modversion tessora 2>&1)
 [ "$pc_version" = "$version" ] || problem "pkg-config gives version '$pc_version', not $version"
 for kind in includedir libdir; do
-    pc_dir=$("$pkg_config" --variable=$kind tessora 2>&1)
+    unquote "$("$pkg_config" --variable=$kind tessora 2>&1)"
+    pc_dir="${words[*]}"
     expected_dir=$prefix/${!kind}
     [ "$(realpath -m "$pc_dir")" = "$(realpath -m "$expected_dir")" ] ||
         problem "tessora.pc gives the $kind '$pc_dir', not the prefix's $expected_dir"
 done
 if flags=$("$pkg_config" --cflags --libs tessora 2>"$work/pkg-config.log"); then
-    # shellcheck disable=SC2086
-    if "$cc" -Wall -Wextra -Wpedantic -Werror "$consumer/main.c" $flags \
+    unquote "$flags"
+    if "$cc" -Wall -Wextra -Wpedantic -Werror "$consumer/main.c" "${words[@]}" \
             -o "$work/pkg-config-consumer" >"$work/pkg-config-consumer.log" 2>&1; then
         run_consumer pkg-config "$work/pkg-config-consumer" LD_LIBRARY_PATH="$prefix/$libdir"
     else
