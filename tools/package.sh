@@ -3,7 +3,7 @@
 #
 #   Tessora-<version>-win32.zip     the 32-bit DLL   } at the top level of each, no folder:
 #   Tessora-<version>-win64.zip     the x86-64 DLL   } Tessora.dll (stripped), tessora.h,
-#                                     tessora.def (the module definition of that DLL),
+#                                     tessora_import.def (what the import libraries are made from),
 #                                     libTessora.dll.a (MinGW), Tessora.lib (MSVC),
 #                                     README.md, LICENSE, and the files of hosts/ if any
 #   tessora-<version>-Linux-x86_64.tar.gz
