@@ -11,6 +11,9 @@
 #
 # Binaries go in stripped; nothing else of the build is packaged.
 set(CPACK_PACKAGE_VENDOR "The Tessora developers")
+# Who answers for the packages: the Debian Maintainer field and the
+# copyright file's contact.
+set(TESSORA_MAINTAINER "Tessora maintainers <maintainers@users.noreply.c-seed-9ba1d18c.example>")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
@@ -23,7 +26,8 @@ else()
   # The tarball holds both components, the Debian packages one each.
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_VENDOR}")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TESSORA_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
   # The runtime package is named after the SONAME, as Debian names library
   # packages, so that a libtessora2 can one day be installed beside it.
@@ -48,6 +52,9 @@ else()
   # of the same build.
   set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
   set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+  set(TESSORA_DEBIAN_RUNTIME_PACKAGE ${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME})
+  include(${PROJECT_SOURCE_DIR}/cmake/DebianPackage.cmake)
 endif()
 
 include(CPack)

@@ -16,7 +16,7 @@ packages=(
     cmake make g++ clang libclang-rt-14-dev binutils googletest libgtest-dev python3
     g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
     wine wine32:i386 wine64
-    valgrind pkg-config llvm-14 dpkg-dev file
+    valgrind pkg-config llvm-14 dpkg-dev file lintian
     mono-mcs mono-runtime xvfb xauth python3-pip
     libbenchmark-dev libssl-dev libmodpbase64-dev
 )

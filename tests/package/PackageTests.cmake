@@ -32,7 +32,8 @@ endif()
 if(WIN32)
   set(TESSORA_PACKAGE_TESTS tessora_package_make tessora_package_release_zip)
 else()
-  set(TESSORA_PACKAGE_TESTS tessora_package_make tessora_package_debian tessora_package_tarball)
+  set(TESSORA_PACKAGE_TESTS tessora_package_make tessora_package_debian tessora_package_debian_purge
+    tessora_package_tarball)
 endif()
 # A sanitized library is no release; its consumers could not even link it.
 if(TESSORA_SANITIZE)
@@ -51,6 +52,7 @@ if(NOT WIN32)
   if(NOT TESSORA_PKG_CONFIG)
     set(TESSORA_PACKAGE_TESTS_MISSING "pkg-config is not installed (tools/install-dependencies.sh installs it)")
   endif()
+  find_program(TESSORA_LINTIAN_PROGRAM NAMES lintian)
 endif()
 
 # --- The packages -------------------------------------------------------------
@@ -83,14 +85,26 @@ else()
     set(TESSORA_PACKAGE_CHECK_ARGUMENTS
       ${PROJECT_SOURCE_DIR} ${CMAKE_INSTALL_LIBDIR} ${CMAKE_INSTALL_INCLUDEDIR}
       ${CMAKE_COMMAND} ${CMAKE_C_COMPILER} ${TESSORA_PKG_CONFIG} ${PROJECT_VERSION})
-    add_test(NAME tessora_package_debian
-      COMMAND ${TESSORA_BASH} ${TESSORA_PACKAGE_SCRIPTS}/check_debian_packages.sh
-              ${TESSORA_PACKAGES_DIR} ${CMAKE_CURRENT_BINARY_DIR}/debian-check ${TESSORA_PACKAGE_CHECK_ARGUMENTS})
+    if(TESSORA_LINTIAN_PROGRAM)
+      add_test(NAME tessora_package_debian
+        COMMAND ${TESSORA_BASH} ${TESSORA_PACKAGE_SCRIPTS}/check_debian_packages.sh --lintian ${TESSORA_LINTIAN_PROGRAM}
+                ${TESSORA_PACKAGES_DIR} ${CMAKE_CURRENT_BINARY_DIR}/debian-check ${TESSORA_PACKAGE_CHECK_ARGUMENTS})
+      set_tests_properties(tessora_package_debian PROPERTIES FIXTURES_REQUIRED tessora_packages)
+    else()
+      tessora_skip_tests("lintian is not installed (tools/install-dependencies.sh installs it)" tessora_package_debian)
+    endif()
+    # Installs the packages on this machine and purges them again; it skips
+    # itself unless it runs as root on a machine without them.
+    add_test(NAME tessora_package_debian_purge
+      COMMAND ${TESSORA_BASH} ${TESSORA_PACKAGE_SCRIPTS}/check_debian_purge.sh
+              ${TESSORA_PACKAGES_DIR} ${CMAKE_CURRENT_BINARY_DIR}/debian-purge-check ${PROJECT_VERSION})
+    set_tests_properties(tessora_package_debian_purge PROPERTIES
+      FIXTURES_REQUIRED tessora_packages SKIP_REGULAR_EXPRESSION "Skipped: " RUN_SERIAL TRUE)
     add_test(NAME tessora_package_tarball
       COMMAND ${TESSORA_BASH} ${TESSORA_PACKAGE_SCRIPTS}/check_linux_tarball.sh
               ${TESSORA_PACKAGES_DIR} ${CMAKE_CURRENT_BINARY_DIR}/tarball-check ${TESSORA_PACKAGE_CHECK_ARGUMENTS}
               ${CMAKE_SYSTEM_PROCESSOR})
-    set_tests_properties(tessora_package_debian tessora_package_tarball PROPERTIES FIXTURES_REQUIRED tessora_packages)
+    set_tests_properties(tessora_package_tarball PROPERTIES FIXTURES_REQUIRED tessora_packages)
   endif()
 endif()
 
