@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "base32/base32_kernels.h"
+#include "common/avx512_byte_permutes.h"
 
 namespace tessora {
 
@@ -38,26 +39,9 @@ constexpr std::size_t kVectorBytes = 64;
 // block; count is 1 to 64.
 inline std::uint64_t LowBits(std::size_t count) { return ~std::uint64_t{0} >> (64 - count); }
 
-// A vector's worth of bytes, built at compile time and loaded once per call.
-struct alignas(64) ByteVector {
-    unsigned char bytes[kVectorBytes];
-};
-
 inline __m512i Load(const ByteVector& vector) { return _mm512_loadu_si512(vector.bytes); }
 
-// GCC 12 builds the unmasked forms of these from _mm512_undefined_epi32(),
-// which -Wmaybe-uninitialized rejects; the zero-masking forms with every
-// lane selected are the same instructions without it.
-constexpr __mmask64 kEveryByte = ~__mmask64{0};
-
-inline __m512i PermuteBytes(__m512i indices, __m512i table) {
-    return _mm512_maskz_permutexvar_epi8(kEveryByte, indices, table);
-}
-
-inline __m512i MultiShift(__m512i offsets, __m512i lanes) {
-    return _mm512_maskz_multishift_epi64_epi8(kEveryByte, offsets, lanes);
-}
-
+// The zero-masking form with every lane selected, as PermuteBytes is.
 inline __m512i ShiftLanesLeft48(__m512i lanes) { return _mm512_maskz_slli_epi64(0xFF, lanes, 48); }
 
 // Encoding. Lane g receives group g as a little-endian 40-bit number, its

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "base64/base64_kernels.h"
+#include "common/avx512_byte_permutes.h"
 
 namespace tessora {
 
@@ -29,13 +30,7 @@ constexpr std::size_t kBlockCharacters = 64;
 // read and ignored, so a full load needs this many bytes left.
 constexpr std::size_t kFullLoadBytes = 64;
 
-struct alignas(64) ByteVector {
-    unsigned char bytes[64];
-};
-
 inline __m512i Load(const void* from) { return _mm512_loadu_si512(from); }
-
-constexpr __mmask64 kEveryLane = ~__mmask64{0};
 
 // 0, 1, ..., 63.
 constexpr ByteVector LaneNumbers() {
@@ -55,17 +50,6 @@ inline __mmask64 FirstLanes(std::size_t count) {
 }
 
 constexpr __mmask64 kBlockBytesMask = (__mmask64{1} << kBlockBytes) - 1;
-
-// GCC 12's unmasked forms of these two start from _mm512_undefined_epi32(),
-// which -Wmaybe-uninitialized reports in every caller; the zero-masked
-// forms with every lane set compile to the same instruction.
-inline __m512i PermuteBytes(__m512i indices, __m512i table) {
-    return _mm512_maskz_permutexvar_epi8(kEveryLane, indices, table);
-}
-
-inline __m512i MultiShift(__m512i shifts, __m512i data) {
-    return _mm512_maskz_multishift_epi64_epi8(kEveryLane, shifts, data);
-}
 
 // ---------------------------------------------------------------- encoding
 
