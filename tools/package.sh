@@ -40,8 +40,10 @@ done
 # Whatever stops the script, the last line says which step it was.
 step="starting"
 trap 'status=$?; [[ $status -eq 0 ]] || echo "tools/package.sh: FAILED while $step (exit status $status)" >&2' EXIT
-# A release left from an earlier run must not pass for this one's.
+# A release left from an earlier run must not pass for this one's. A fresh
+# clone has no build/ folder yet for the logs written beside each build.
 rm -rf "$release"
+mkdir -p "$root/build"
 
 cache() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
@@ -52,8 +54,6 @@ build() {
     shift
     echo "== $build"
     rm -rf "$build"
-    # A fresh clone has no build/ folder for the logs beside the build.
-    mkdir -p "$root/build"
     step="configuring $build (log: $build.configure.log)"
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_TESTS=OFF \
         -DTESSORA_BUILD_EXAMPLES=OFF -DTESSORA_BUILD_BENCHMARKS=OFF "$@" >"$build.configure.log" 2>&1 ||
@@ -96,7 +96,6 @@ linux "$@"
 
 echo "== $release"
 step="filling $release"
-rm -rf "$release"
 mkdir -p "$release"
 for name in win32 win64 linux; do
     find "$root/build/package-$name/packages" -mindepth 1 -maxdepth 1 -type f -exec cp {} "$release/" \;

@@ -35,8 +35,10 @@ ROOT = Path(__file__).resolve().parents[2]
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(ROOT / "build" / "python-packages"))
 sys.path.insert(0, str(ROOT / "hosts"))
+sys.path.insert(0, str(ROOT / "bench"))
 
 import google_benchmark as benchmark  # noqa: E402
+from ratio_table import size_text  # noqa: E402
 
 SIZES = (16, 4096, 65536, 1 << 20)
 FUNCTIONS = ("b64encode", "b64decode", "b32encode", "b32decode")
@@ -62,25 +64,33 @@ def bare_exports(path):
     return exports
 
 
+def copied_at_length(export):
+    """The bare export, its result copied out at the length given."""
+    string_at = ctypes.string_at
+    return lambda argument, length: string_at(export(argument), length)
+
+
+def ignoring_length(function):
+    """A function of its argument alone, which finds the length itself."""
+    return lambda argument, length: function(argument)
+
+
 def implementations(library_path):
     """IMPLEMENTATION -> FUNCTION -> callable(argument, result length)."""
     import tessora
     tessora.load(library_path)
     exports = bare_exports(library_path)
-    string_at = ctypes.string_at
     table = {
-        "ctypes": {f: (lambda e: lambda argument, length: string_at(e(argument), length))(exports[f])
-                   for f in FUNCTIONS},
-        "tessora": {f: (lambda g: lambda argument, length: g(argument))(getattr(tessora, f)) for f in FUNCTIONS},
-        "base64": {f: (lambda g: lambda argument, length: g(argument))(getattr(base64, f)) for f in FUNCTIONS},
+        "ctypes": {f: copied_at_length(exports[f]) for f in FUNCTIONS},
+        "tessora": {f: ignoring_length(getattr(tessora, f)) for f in FUNCTIONS},
+        "base64": {f: ignoring_length(getattr(base64, f)) for f in FUNCTIONS},
     }
     try:
         import pybase64
     except ImportError:
         print("pybase64 is not installed (tools/install-python-packages.sh): left out", file=sys.stderr)
     else:
-        table["pybase64"] = {"b64encode": lambda argument, length: pybase64.b64encode(argument),
-                             "b64decode": lambda argument, length: pybase64.b64decode(argument)}
+        table["pybase64"] = {f: ignoring_length(getattr(pybase64, f)) for f in ("b64encode", "b64decode")}
     return table
 
 
@@ -98,10 +108,6 @@ def register(implementation, function, call, size):
         state.bytes_processed = state.iterations * size
 
     benchmark.register(run, name="Python/%s/%s/%d" % (implementation, function, size))
-
-
-def size_text(size):
-    return "%d MiB" % (size >> 20) if size >= 1 << 20 else "%d KiB" % (size >> 10) if size >= 1024 else "%d B" % size
 
 
 def print_table(path, markdown):
