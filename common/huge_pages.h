@@ -1,24 +1,10 @@
-// Transparent huge pages for the large blocks of a call.
-//
-// A large block that the C heap maps afresh for a call (glibc maps every
-// block of 32 MiB or more, and smaller ones until its threshold has adapted)
-// is faulted in page by page as the call first writes it: thousands of faults
-// of 4 KiB for every block, every call, which cost more than the conversion
-// itself. Advised for huge pages, the kernel faults the block's whole 2 MiB
-// frames in one go each. The advice covers only frames that lie wholly inside
-// the block, so it never reaches memory the block does not own; it asks
-// nothing of the allocator and changes no setting of the process. Where the
-// kernel refuses it (no transparent huge pages, an older kernel), nothing else
-// changes.
+// The 2 MiB frames of a block: the part of it that transparent huge pages
+// can back. common/block_storage.h says which blocks are advised and why.
 #ifndef TESSORA_COMMON_HUGE_PAGES_H
 #define TESSORA_COMMON_HUGE_PAGES_H
 
 #include <cstddef>
 #include <cstdint>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace tessora {
 
@@ -45,20 +31,6 @@ constexpr AddressRange HugePageFramesIn(std::uintptr_t block, std::size_t size) 
     range.begin = first;
     range.end = last;
     return range;
-}
-
-// Asks for huge pages on the frames of a block malloc has just returned,
-// before anything is written to it; the answer is of no consequence.
-inline void AdviseHugePages(void* block, std::size_t size) noexcept {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const AddressRange frames = HugePageFramesIn(reinterpret_cast<std::uintptr_t>(block), size);
-    if (!frames.empty()) {
-        (void)madvise(reinterpret_cast<void*>(frames.begin), frames.end - frames.begin, MADV_HUGEPAGE);
-    }
-#else
-    (void)block;
-    (void)size;
-#endif
 }
 
 }  // namespace tessora

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "common/huge_pages.h"
+#include "common/block_storage.h"
 
 namespace tessora {
 
@@ -34,12 +34,10 @@ public:
         if (length == 0) return array;
         if (length > SIZE_MAX / sizeof(Element) - 1) return OutOfMemory();
         const std::size_t bytes = (length + 1) * sizeof(Element);
-        void* storage = std::malloc(bytes);
-        if (storage == nullptr) return OutOfMemory();
-        // Before the terminator below: that write would fault in the last
-        // page on its own.
-        AdviseHugePages(storage, bytes);
-        array.storage_ = static_cast<Element*>(storage);
+        const BlockStorage block = AllocateBlock(bytes);
+        if (block.storage == nullptr) return OutOfMemory();
+        array.storage_ = static_cast<Element*>(block.storage);
+        array.mappedBytes_ = block.mappedBytes;
         array.length_ = length;
         array.storage_[length] = Element();
         return array;
@@ -52,7 +50,10 @@ public:
     }
 
     OwnedArray(OwnedArray&& other) noexcept
-        : storage_(other.storage_), length_(other.length_), outOfMemory_(other.outOfMemory_) {
+        : storage_(other.storage_),
+          length_(other.length_),
+          mappedBytes_(other.mappedBytes_),
+          outOfMemory_(other.outOfMemory_) {
         other.Forget();
     }
 
@@ -60,9 +61,10 @@ public:
     // storage; allocates nothing and cannot fail.
     OwnedArray& operator=(OwnedArray&& other) noexcept {
         if (this != &other) {
-            std::free(storage_);
+            ReleaseBlock(storage_, mappedBytes_);
             storage_ = other.storage_;
             length_ = other.length_;
+            mappedBytes_ = other.mappedBytes_;
             outOfMemory_ = other.outOfMemory_;
             other.Forget();
         }
@@ -72,7 +74,7 @@ public:
     OwnedArray(const OwnedArray&) = delete;
     OwnedArray& operator=(const OwnedArray&) = delete;
 
-    ~OwnedArray() { std::free(storage_); }
+    ~OwnedArray() { ReleaseBlock(storage_, mappedBytes_); }
 
     bool IsValid() const noexcept { return !outOfMemory_; }
     std::size_t size() const noexcept { return length_; }
@@ -98,6 +100,7 @@ private:
     void Forget() noexcept {
         storage_ = nullptr;
         length_ = 0;
+        mappedBytes_ = 0;
         outOfMemory_ = false;
     }
 
@@ -105,6 +108,7 @@ private:
 
     Element* storage_ = nullptr;
     std::size_t length_ = 0;
+    std::size_t mappedBytes_ = 0;  // see common/block_storage.h
     bool outOfMemory_ = false;
 };
 

@@ -8,6 +8,11 @@
 #   tools/bench.sh --python     hosts/tessora.py against the bare ctypes call,
 #                               the base64 module and pybase64, on build/linux's
 #                               libtessora.so (bench/python/host_module_benchmarks.py)
+#   tools/bench.sh --first-call first calls in fresh processes, 32 MiB to
+#                               1 GiB, the library of build/linux against one
+#                               built without the huge-page advice in
+#                               build/linux-unadvised (bench/first_call_benchmarks.cpp);
+#                               5 runs each unless --benchmark_repetitions is given
 #   tools/bench.sh --all        Linux, both DLLs and the Python module
 # Further arguments go to the benchmark program, after the defaults
 # (each benchmark 3 times for at least 0.05 s, the table showing the median;
@@ -29,7 +34,7 @@ jobs=$(nproc)
 build_root=${TESSORA_BENCH_BUILD_ROOT:-$root/build}
 benchmark_sources=$root/build/third_party/benchmark-src
 
-linux=0 windows32=0 windows64=0 python=0
+linux=0 windows32=0 windows64=0 python=0 first_call=0
 args=(--benchmark_min_time=0.05 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
 for argument in "$@"; do
     case "$argument" in
@@ -38,11 +43,12 @@ for argument in "$@"; do
         --windows64) windows64=1 ;;
         --linux) linux=1 ;;
         --python) python=1 ;;
+        --first-call) first_call=1 ;;
         --all) linux=1 windows32=1 windows64=1 python=1 ;;
         *) args+=("$argument") ;;
     esac
 done
-[[ $linux -eq 0 && $windows32 -eq 0 && $windows64 -eq 0 && $python -eq 0 ]] && linux=1
+[[ $linux -eq 0 && $windows32 -eq 0 && $windows64 -eq 0 && $python -eq 0 && $first_call -eq 0 ]] && linux=1
 
 failed() {
     tail -n 20 "$1" >&2
@@ -116,6 +122,27 @@ run_python() {
     sed -n '/^function /,$p' "$out/python_bench.txt"
 }
 
+# Each run is a process of its own and a single call, so the loop defaults
+# above do not apply: five runs of each, every run shown.
+run_first_call() {
+    local build=$build_root/linux unadvised=$build_root/linux-unadvised out=$build_root/linux/bench
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_BENCHMARKS=ON >/dev/null
+    cmake --build "$build" --target tessora_first_call_bench tessora -j "$jobs" >/dev/null
+    cmake -S "$root" -B "$unadvised" -DCMAKE_BUILD_TYPE=Release -DTESSORA_HUGE_PAGE_ADVICE=OFF \
+        -DTESSORA_BUILD_TESTS=OFF -DTESSORA_BUILD_EXAMPLES=OFF -DTESSORA_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$unadvised" --target tessora -j "$jobs" >/dev/null
+    mkdir -p "$out"
+    local first_args=(--benchmark_repetitions=5) argument
+    for argument in "${args[@]:3}"; do first_args+=("$argument"); done
+    echo "== First calls in fresh processes (log: $out/first_call_bench.txt)"
+    "$build/bin/tessora_first_call_bench" --benchmark_color=false \
+        --tessora_library=advised:"$build/bin/libtessora.so.1" \
+        --tessora_library=unadvised:"$unadvised/bin/libtessora.so.1" \
+        --benchmark_out="$out/first_call_bench.json" --benchmark_out_format=json "${first_args[@]}" \
+        >"$out/first_call_bench.txt" 2>&1 || failed "$out/first_call_bench.txt"
+    grep -E '/manual_time +|_median' "$out/first_call_bench.txt"
+}
+
 # Checked before anything is built, so that a missing download does not
 # show up only after the Linux run.
 if [[ $windows32 -eq 1 || $windows64 -eq 1 ]]; then
@@ -137,6 +164,10 @@ if [[ $linux -eq 1 ]]; then
 fi
 if [[ $python -eq 1 ]]; then
     run_python
+    separator=1
+fi
+if [[ $first_call -eq 1 ]]; then
+    run_first_call
     separator=1
 fi
 for bits in 32 64; do

@@ -28,6 +28,39 @@ tessora_add_test(tessora_huge_page_tests
   SOURCES linux/huge_page_advice_test.cpp
   LIBRARIES tessora_internal)
 
+# The kernel's account of the advice in /proc/self/smaps, in programs of
+# their own, since the one above stands in for madvise.
+tessora_add_test(tessora_huge_page_trace_tests
+  SOURCES linux/huge_page_trace_test.cpp linux/advised_mappings.cpp
+  LIBRARIES tessora_internal)
+tessora_add_test(tessora_huge_page_block_tests
+  SOURCES linux/huge_page_block_test.cpp linux/advised_mappings.cpp)
+
+# The block test once more, built against a planted fault: a released block
+# gives its memory back but stays mapped, its advice with it. The test must
+# report the advice that outlived the block. It takes OwnedArray from the
+# headers alone, so the planted copy reaches nothing but this program.
+set(TESSORA_RELEASE_LINE "(void)munmap(storage, mappedBytes);")
+file(READ ${PROJECT_SOURCE_DIR}/common/block_storage.h TESSORA_BLOCK_STORAGE)
+string(FIND "${TESSORA_BLOCK_STORAGE}" "${TESSORA_RELEASE_LINE}" TESSORA_RELEASE_AT)
+if(TESSORA_RELEASE_AT EQUAL -1)
+  message(FATAL_ERROR "common/block_storage.h no longer holds '${TESSORA_RELEASE_LINE}': the planted fault does not apply")
+endif()
+string(REPLACE "${TESSORA_RELEASE_LINE}" "(void)madvise(storage, mappedBytes, MADV_DONTNEED);"
+  TESSORA_BLOCK_STORAGE "${TESSORA_BLOCK_STORAGE}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/planted_advice_fault/common/block_storage.h "${TESSORA_BLOCK_STORAGE}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/common/block_storage.h)
+add_executable(tessora_huge_page_block_planted_fault linux/huge_page_block_test.cpp linux/advised_mappings.cpp)
+target_include_directories(tessora_huge_page_block_planted_fault BEFORE PRIVATE
+  ${CMAKE_CURRENT_BINARY_DIR}/planted_advice_fault)
+target_include_directories(tessora_huge_page_block_planted_fault PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+target_link_libraries(tessora_huge_page_block_planted_fault PRIVATE GTest::gtest GTest::gtest_main tessora_warnings)
+add_test(NAME tessora_huge_page_block_planted_fault COMMAND tessora_huge_page_block_planted_fault)
+set_tests_properties(tessora_huge_page_block_planted_fault PROPERTIES
+  PASS_REGULAR_EXPRESSION "outlived the block"
+  SKIP_REGULAR_EXPRESSION "takes no huge-page advice")
+
 find_program(TESSORA_NM NAMES nm REQUIRED)
 find_program(TESSORA_READELF NAMES readelf REQUIRED)
 add_test(NAME tessora_so_exports

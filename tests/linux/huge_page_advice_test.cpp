@@ -1,8 +1,8 @@
 // The huge-page advice as the library gives it: this program's own madvise
 // takes precedence over the C library's, records each request and either
-// passes it on or refuses it. A block gets advice for exactly the frames
-// inside it, only once it is large enough to hold one, and a refusal leaves
-// every result as it would have been.
+// passes it on or refuses it. A block mapped for itself gets advice for
+// exactly the frames inside it, a heap block none, and a refusal leaves every
+// result as it would have been.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -69,16 +69,17 @@ protected:
 
 struct LengthRow {
     std::size_t length;
-    bool advisedSomewhere;  // false: no block of this size can hold a whole frame
+    bool advised;  // false: a heap block, never advised
 };
 
+// A block of `length` elements takes length + 1 bytes.
 const LengthRow kLengths[] = {
     {1, false},
     {4096, false},
-    {kMiB, false},
-    {2 * kMiB - 2, false},
-    {4 * kMiB, true},
-    {32 * kMiB, true},
+    {4 * kMiB, false},
+    {32 * kMiB - 2, false},
+    {32 * kMiB - 1, true},
+    {32 * kMiB + 4095, true},
     {64 * kMiB + 5, true},
 };
 
@@ -91,8 +92,7 @@ TEST_F(HugePageAdvice, EachBlockGetsTheFramesInsideIt) {
         ASSERT_TRUE(text.IsValid());
         const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(text.data());
         const AddressRange frames = HugePageFramesIn(block, row.length + 1);
-        if (!row.advisedSomewhere) {
-            EXPECT_TRUE(frames.empty());
+        if (!row.advised) {
             EXPECT_TRUE(advice_.empty());
             continue;
         }
@@ -125,7 +125,7 @@ Text PatternText(std::size_t length) {
 }
 
 TEST_F(HugePageAdvice, ARefusalChangesNoResult) {
-    const std::size_t length = 6 * kMiB + 7;
+    const std::size_t length = 40 * kMiB + 7;
     const Text input = PatternText(length);
     ASSERT_TRUE(input.IsValid());
     const Text accepted = Base64Encode(input);
