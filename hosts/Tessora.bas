@@ -8,6 +8,7 @@ Attribute VB_Name = "Tessora"
 '     TessoraLoad ThisWorkbook.Path             ' Word: ThisDocument.Path, Access: CurrentProject.Path, VB6: App.Path
 '     Debug.Print Base64EncodeString("foo")     ' Zm9v
 '     Debug.Print Base64DecodeString("Zm9v")    ' foo
+'     Base64DecodeToFile Base64EncodeFile("C:\Data\logo.png"), "C:\Data\logo copy.png"
 '
 ' In a workbook that OneDrive or SharePoint syncs, ThisWorkbook.Path is a
 ' web address, which TessoraLoad refuses: pass the local folder instead.
@@ -22,13 +23,28 @@ Attribute VB_Name = "Tessora"
 '   ...EncodeUtf8   / ...DecodeUtf8     text as UTF-8
 '   ...EncodeBytes  / ...DecodeBytes    Byte arrays, byte for byte; DecodeBytes
 '                                       returns a 0-based array (UBound -1 when
-'                                       it is empty)
+'                                       it is empty); b = text gives the UTF-16
+'                                       bytes of a String
+'   ...EncodeFile   / ...DecodeToFile   the bytes of a file, by path
 '
-' The library reads each argument up to its first zero byte. Rather than
-' encode or decode less than it was given, a function here raises
-' TessoraErrZero when its text holds Chr(0) or its Byte array holds a zero,
-' and says where. Decoded results are copied whole, zero bytes included (see
-' DecodedLength).
+' The encoders take any bytes, zero bytes included (see Encode), and the
+' decoders give back every decoded byte, zeros included (see DecodedLength).
+' Decoder text is ASCII: a decoder raises TessoraErrZero for a Chr(0), where
+' the library would stop reading, and TessoraErrNotAscii for any other
+' character above Chr(127), and says where.
+'
+' The file functions take any path a String can hold, names outside the ANSI
+' code page included, which VBA's Open cannot open. A ...DecodeToFile writes
+' a temporary file beside path and moves it over path only once it is
+' complete, so a failure leaves the file that was there as it was, and
+' raises TessoraErrFile naming path.
+'
+' Out of memory: when Tessora.dll cannot allocate a result it raises the
+' Windows exception STATUS_NO_MEMORY, which VBA cannot catch: Office (or the
+' VB6 program) ends at once, and unsaved work is lost. A result needs about
+' 4/3 (Base64) or 8/5 (Base32) of its input in the DLL and twice that again
+' as a String here, so keep inputs, files above all, well inside the memory
+' the process has left: 32-bit Office has 2 to 4 GB in all.
 '
 ' The library hands back pointers into two buffers of its own, one shared by
 ' the encoders and one by the decoders, each overwritten by the next call of
@@ -56,12 +72,34 @@ Option Explicit
 ' Errors raised here; Err.Source is "Tessora".
 Public Const TessoraErrLoad As Long = vbObjectError + 513      ' TessoraLoad found no Tessora.dll it could load
 Public Const TessoraErrNotLoaded As Long = vbObjectError + 514 ' a function was called before TessoraLoad
-Public Const TessoraErrZero As Long = vbObjectError + 515      ' an argument holds Chr(0) or a zero byte
+Public Const TessoraErrZero As Long = vbObjectError + 515      ' a decoder's text holds Chr(0)
 Public Const TessoraErrNoResult As Long = vbObjectError + 516  ' the library returned no pointer
+Public Const TessoraErrFile As Long = vbObjectError + 517      ' a file could not be read or written
+Public Const TessoraErrNotAscii As Long = vbObjectError + 518  ' a decoder's text holds a character above Chr(127)
 
 Private Const DLL_NAME As String = "Tessora.dll"
 Private Const CP_UTF8 As Long = 65001
 Private Const EQUALS_SIGN As Byte = 61
+Private Const BASE32_ALPHABET As String = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567"
+Private Const BASE64_ALPHABET As String = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+Private Const ZERO_STAND_IN As Byte = 1        ' any byte but zero: the library's characters for it are replaced
+
+' CreateFileW, MoveFileExW and the Windows errors the file functions name.
+Private Const GENERIC_READ As Long = &H80000000
+Private Const GENERIC_WRITE As Long = &H40000000
+Private Const FILE_SHARE_READ As Long = 1
+Private Const FILE_SHARE_WRITE As Long = 2
+Private Const CREATE_NEW As Long = 1
+Private Const OPEN_EXISTING As Long = 3
+Private Const FILE_ATTRIBUTE_NORMAL As Long = &H80
+Private Const INVALID_HANDLE_VALUE As Long = -1
+Private Const MOVEFILE_REPLACE_EXISTING As Long = 1
+Private Const MOVEFILE_WRITE_THROUGH As Long = 8
+Private Const ERROR_FILE_EXISTS As Long = 80
+Private Const ERROR_WRITE_FAULT As Long = 29
+Private Const ERROR_HANDLE_EOF As Long = 38
+Private Const ERROR_FILE_TOO_LARGE As Long = 223
+Private Const TEMPORARY_NAMES As Long = 100     ' path.tessora-1.tmp to path.tessora-100.tmp
 
 ' Each library function takes the address of a zero-terminated Byte array, so
 ' the bytes it sees are exactly the ones built here (a ByVal String argument
@@ -82,6 +120,16 @@ Private Const EQUALS_SIGN As Byte = 61
     Private Declare PtrSafe Sub RtlMoveMemory Lib "kernel32" (ByRef destination As Any, ByVal source As LongPtr, ByVal length As LongPtr)
     Private Declare PtrSafe Function WideCharToMultiByte Lib "kernel32" (ByVal codePage As Long, ByVal flags As Long, ByVal wide As LongPtr, ByVal wideLength As Long, ByVal multi As LongPtr, ByVal multiSize As Long, ByVal defaultChar As LongPtr, ByVal usedDefault As LongPtr) As Long
     Private Declare PtrSafe Function MultiByteToWideChar Lib "kernel32" (ByVal codePage As Long, ByVal flags As Long, ByVal multi As LongPtr, ByVal multiLength As Long, ByVal wide As LongPtr, ByVal wideSize As Long) As Long
+
+    ' Files by their UTF-16 path (StrPtr), with handles and buffers as LongPtr.
+    Private Declare PtrSafe Function CreateFileW Lib "kernel32" (ByVal fileName As LongPtr, ByVal desiredAccess As Long, ByVal shareMode As Long, ByVal securityAttributes As LongPtr, ByVal creationDisposition As Long, ByVal flagsAndAttributes As Long, ByVal templateFile As LongPtr) As LongPtr
+    Private Declare PtrSafe Function GetFileSizeEx Lib "kernel32" (ByVal fileHandle As LongPtr, ByRef fileSize As Currency) As Long
+    Private Declare PtrSafe Function ReadFile Lib "kernel32" (ByVal fileHandle As LongPtr, ByVal buffer As LongPtr, ByVal bytesToRead As Long, ByRef bytesRead As Long, ByVal overlapped As LongPtr) As Long
+    Private Declare PtrSafe Function WriteFile Lib "kernel32" (ByVal fileHandle As LongPtr, ByVal buffer As LongPtr, ByVal bytesToWrite As Long, ByRef bytesWritten As Long, ByVal overlapped As LongPtr) As Long
+    Private Declare PtrSafe Function FlushFileBuffers Lib "kernel32" (ByVal fileHandle As LongPtr) As Long
+    Private Declare PtrSafe Function CloseHandle Lib "kernel32" (ByVal fileHandle As LongPtr) As Long
+    Private Declare PtrSafe Function MoveFileExW Lib "kernel32" (ByVal existingName As LongPtr, ByVal newName As LongPtr, ByVal flags As Long) As Long
+    Private Declare PtrSafe Function DeleteFileW Lib "kernel32" (ByVal fileName As LongPtr) As Long
 #Else
     ' VB6 and VBA6: 32-bit only, where every pointer is a Long. They have no
     ' LongPtr; this Enum (an Enum is a Long) lends the rest of the module the
@@ -102,6 +150,15 @@ Private Const EQUALS_SIGN As Byte = 61
     Private Declare Sub RtlMoveMemory Lib "kernel32" (ByRef destination As Any, ByVal source As Long, ByVal length As Long)
     Private Declare Function WideCharToMultiByte Lib "kernel32" (ByVal codePage As Long, ByVal flags As Long, ByVal wide As Long, ByVal wideLength As Long, ByVal multi As Long, ByVal multiSize As Long, ByVal defaultChar As Long, ByVal usedDefault As Long) As Long
     Private Declare Function MultiByteToWideChar Lib "kernel32" (ByVal codePage As Long, ByVal flags As Long, ByVal multi As Long, ByVal multiLength As Long, ByVal wide As Long, ByVal wideSize As Long) As Long
+
+    Private Declare Function CreateFileW Lib "kernel32" (ByVal fileName As Long, ByVal desiredAccess As Long, ByVal shareMode As Long, ByVal securityAttributes As Long, ByVal creationDisposition As Long, ByVal flagsAndAttributes As Long, ByVal templateFile As Long) As Long
+    Private Declare Function GetFileSizeEx Lib "kernel32" (ByVal fileHandle As Long, ByRef fileSize As Currency) As Long
+    Private Declare Function ReadFile Lib "kernel32" (ByVal fileHandle As Long, ByVal buffer As Long, ByVal bytesToRead As Long, ByRef bytesRead As Long, ByVal overlapped As Long) As Long
+    Private Declare Function WriteFile Lib "kernel32" (ByVal fileHandle As Long, ByVal buffer As Long, ByVal bytesToWrite As Long, ByRef bytesWritten As Long, ByVal overlapped As Long) As Long
+    Private Declare Function FlushFileBuffers Lib "kernel32" (ByVal fileHandle As Long) As Long
+    Private Declare Function CloseHandle Lib "kernel32" (ByVal fileHandle As Long) As Long
+    Private Declare Function MoveFileExW Lib "kernel32" (ByVal existingName As Long, ByVal newName As Long, ByVal flags As Long) As Long
+    Private Declare Function DeleteFileW Lib "kernel32" (ByVal fileName As Long) As Long
 #End If
 
 Private libraryReady As Boolean
@@ -195,17 +252,24 @@ Private Function TrimSeparators(ByVal path As String) As String
 End Function
 
 Public Function Base32EncodeString(ByVal text As String) As String
-    Base32EncodeString = EncodeText(32, text, False, "Base32EncodeString")
+    Base32EncodeString = EncodeText(32, text, False)
 End Function
 
 Public Function Base32EncodeUtf8(ByVal text As String) As String
-    Base32EncodeUtf8 = EncodeText(32, text, True, "Base32EncodeUtf8")
+    Base32EncodeUtf8 = EncodeText(32, text, True)
 End Function
 
 Public Function Base32EncodeBytes(data() As Byte) As String
     Dim argument() As Byte
-    argument = BytesArgument(data, "Base32EncodeBytes")
+    argument = BytesArgument(data)
     Base32EncodeBytes = Encode(32, argument)
+End Function
+
+' The Base32 text of the file at path, read whole.
+Public Function Base32EncodeFile(ByVal path As String) As String
+    Dim argument() As Byte
+    argument = FileArgument(path, "Base32EncodeFile")
+    Base32EncodeFile = Encode(32, argument)
 End Function
 
 Public Function Base32DecodeString(ByVal text As String) As String
@@ -222,18 +286,33 @@ Public Function Base32DecodeBytes(ByVal text As String) As Byte()
     Base32DecodeBytes = DecodeText(32, text, "Base32DecodeBytes")
 End Function
 
+' Writes the bytes text decodes to to the file at path, replacing it whole
+' or, on failure, not at all.
+Public Sub Base32DecodeToFile(ByVal text As String, ByVal path As String)
+    Dim bytes() As Byte
+    bytes = DecodeText(32, text, "Base32DecodeToFile")
+    WriteWholeFile path, bytes, "Base32DecodeToFile"
+End Sub
+
 Public Function Base64EncodeString(ByVal text As String) As String
-    Base64EncodeString = EncodeText(64, text, False, "Base64EncodeString")
+    Base64EncodeString = EncodeText(64, text, False)
 End Function
 
 Public Function Base64EncodeUtf8(ByVal text As String) As String
-    Base64EncodeUtf8 = EncodeText(64, text, True, "Base64EncodeUtf8")
+    Base64EncodeUtf8 = EncodeText(64, text, True)
 End Function
 
 Public Function Base64EncodeBytes(data() As Byte) As String
     Dim argument() As Byte
-    argument = BytesArgument(data, "Base64EncodeBytes")
+    argument = BytesArgument(data)
     Base64EncodeBytes = Encode(64, argument)
+End Function
+
+' The Base64 text of the file at path, read whole.
+Public Function Base64EncodeFile(ByVal path As String) As String
+    Dim argument() As Byte
+    argument = FileArgument(path, "Base64EncodeFile")
+    Base64EncodeFile = Encode(64, argument)
 End Function
 
 Public Function Base64DecodeString(ByVal text As String) As String
@@ -250,12 +329,19 @@ Public Function Base64DecodeBytes(ByVal text As String) As Byte()
     Base64DecodeBytes = DecodeText(64, text, "Base64DecodeBytes")
 End Function
 
+' Writes the bytes text decodes to to the file at path, replacing it whole
+' or, on failure, not at all.
+Public Sub Base64DecodeToFile(ByVal text As String, ByVal path As String)
+    Dim bytes() As Byte
+    bytes = DecodeText(64, text, "Base64DecodeToFile")
+    WriteWholeFile path, bytes, "Base64DecodeToFile"
+End Sub
+
 ' --- Arguments ---------------------------------------------------------------
 ' Each is a Byte array starting at 0: the bytes for the library, then a zero.
 
-Private Function EncodeText(ByVal codec As Long, ByVal text As String, ByVal utf8 As Boolean, ByVal caller As String) As String
+Private Function EncodeText(ByVal codec As Long, ByVal text As String, ByVal utf8 As Boolean) As String
     Dim argument() As Byte
-    RejectNul text, caller
     If utf8 Then
         argument = Utf8Argument(text)
     Else
@@ -264,12 +350,17 @@ Private Function EncodeText(ByVal codec As Long, ByVal text As String, ByVal utf
     EncodeText = Encode(codec, argument)
 End Function
 
-' The text of a decoder goes through the ANSI code page; Base32 and Base64
-' text is ASCII, which every code page keeps as it is.
+' Base32 and Base64 text is ASCII. Any other character is refused rather
+' than passed through the ANSI code page, which would turn the same text into
+' different bytes, and so different results, on machines with different
+' code pages. The UTF-8 form of a text has one byte for each character
+' exactly when every character is ASCII, and is then the ASCII bytes: one
+' conversion both tests the text and makes the argument.
 Private Function DecodeText(ByVal codec As Long, ByVal text As String, ByVal caller As String) As Byte()
     Dim argument() As Byte
     RejectNul text, caller
-    argument = StrConv(text & vbNullChar, vbFromUnicode)
+    argument = Utf8Argument(text)
+    If UBound(argument) <> Len(text) Then RejectNonAscii text, caller
     DecodeText = Decode(codec, argument)
 End Function
 
@@ -282,6 +373,19 @@ Private Sub RejectNul(ByVal text As String, ByVal caller As String)
     End If
 End Sub
 
+' Raises TessoraErrNotAscii for the first character of text above Chr(127).
+' Only called for a text that holds one, so the loop is not the common path.
+Private Sub RejectNonAscii(ByVal text As String, ByVal caller As String)
+    Dim position As Long, code As Long
+    For position = 1 To Len(text)
+        code = AscW(Mid$(text, position, 1)) And &HFFFF&
+        If code > 127 Then
+            Err.Raise TessoraErrNotAscii, "Tessora", caller & ": character " & position & " (counting from 1) is U+" & _
+                Right$("000" & Hex$(code), 4) & ", not ASCII; Base32 and Base64 text is ASCII"
+        End If
+    Next
+End Sub
+
 Private Function Utf8Argument(ByVal text As String) As Byte()
     Dim size As Long, bytes() As Byte
     If Len(text) > 0 Then size = WideCharToMultiByte(CP_UTF8, 0, StrPtr(text), Len(text), 0, 0, 0, 0)
@@ -290,18 +394,44 @@ Private Function Utf8Argument(ByVal text As String) As Byte()
     Utf8Argument = bytes
 End Function
 
-Private Function BytesArgument(data() As Byte, ByVal caller As String) As Byte()
-    Dim first As Long, count As Long, i As Long, bytes() As Byte
+Private Function BytesArgument(data() As Byte) As Byte()
+    Dim first As Long, count As Long, bytes() As Byte
     count = ElementCount(data, first)
     ReDim bytes(0 To count)
-    For i = 0 To count - 1
-        If data(first + i) = 0 Then
-            Err.Raise TessoraErrZero, "Tessora", caller & ": data(" & (first + i) & ") is a zero byte (the index as in the array); " & _
-                "the library reads its argument only up to a zero byte, so these bytes cannot be encoded through it"
-        End If
-        bytes(i) = data(first + i)
-    Next
+    If count > 0 Then RtlMoveMemory bytes(0), VarPtr(data(first)), count
     BytesArgument = bytes
+End Function
+
+' The bytes of the file at path, then a zero. Read through CreateFileW,
+' which takes any path; VBA's Open takes only names in the ANSI code page.
+' Others may have the file open, for writing too (Office keeps the documents
+' it has open so), as long as they let it be read.
+Private Function FileArgument(ByVal path As String, ByVal caller As String) As Byte()
+    Dim handle As LongPtr, size As Currency, count As Long, done As Long, got As Long, failure As Long, bytes() As Byte
+    handle = CreateFileW(StrPtr(path), GENERIC_READ, FILE_SHARE_READ Or FILE_SHARE_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, 0)
+    If handle = INVALID_HANDLE_VALUE Then RaiseFileError caller, "read", path, Err.LastDllError
+    ' GetFileSizeEx writes a 64-bit count; a Currency holds it as count / 10000.
+    If GetFileSizeEx(handle, size) = 0 Then
+        failure = Err.LastDllError
+    ElseIf size * 10000@ > 2147483646@ Then         ' more than a Byte array can hold, its zero included
+        failure = ERROR_FILE_TOO_LARGE
+    Else
+        count = CLng(size * 10000@)
+        ReDim bytes(0 To count)
+        Do While done < count
+            If ReadFile(handle, VarPtr(bytes(done)), count - done, got, 0) = 0 Then
+                failure = Err.LastDllError
+                Exit Do
+            ElseIf got = 0 Then                         ' the file got shorter since its size was read
+                failure = ERROR_HANDLE_EOF
+                Exit Do
+            End If
+            done = done + got
+        Loop
+    End If
+    CloseHandle handle
+    If failure <> 0 Then RaiseFileError caller, "read", path, failure
+    FileArgument = bytes
 End Function
 
 ' The number of elements of a Byte array, and its first index. An array that
@@ -327,15 +457,87 @@ Private Sub RequireLibrary()
     libraryReady = True
 End Sub
 
+' The library reads its argument up to the first zero byte, and binary data,
+' files and UTF-16 text are full of them. Each group of input bytes (3 in
+' Base64, 5 in Base32) has characters of its own in the result (4 in Base64,
+' 8 in Base32), whatever the other groups hold. So each group that holds a
+' zero is encoded here, from the alphabet, and its bytes in argument (always
+' a copy of the caller's data) are made non-zero; the library then encodes
+' all of argument in one call, and the groups' characters are put in place
+' of the ones it wrote for them. Data without a zero byte goes to the
+' library as it is. lstrlenA, which counts up to a zero byte, is the search:
+' one call runs from the end of a group to the next zero, so the bytes
+' between two such groups cost no loop here.
 Private Function Encode(ByVal codec As Long, argument() As Byte) As String
-    Dim result As LongPtr
+    Dim count As Long, width As Long, symbols As Long, found As Long, groupStart As Long, length As Long
+    Dim groups As Long, starts() As Long, texts() As String, i As Long, text As String, result As LongPtr
     RequireLibrary
+    If codec = 32 Then
+        width = 5
+        symbols = 8
+    Else
+        width = 3
+        symbols = 4
+    End If
+    count = UBound(argument)                            ' the bytes, then the zero that ends them
+    ReDim starts(0 To 15)
+    ReDim texts(0 To 15)
+    found = lstrlenA(VarPtr(argument(0)))
+    Do While found < count
+        groupStart = found - found Mod width
+        length = count - groupStart
+        If length > width Then length = width
+        If groups > UBound(starts) Then
+            ReDim Preserve starts(0 To 2 * groups - 1)
+            ReDim Preserve texts(0 To 2 * groups - 1)
+        End If
+        starts(groups) = groupStart
+        texts(groups) = GroupText(codec, argument, groupStart, length)
+        groups = groups + 1
+        For i = groupStart To groupStart + length - 1
+            argument(i) = ZERO_STAND_IN
+        Next
+        found = groupStart + length
+        If found < count Then found = found + lstrlenA(VarPtr(argument(found)))
+    Loop
     If codec = 32 Then
         result = GetBase32Encode(VarPtr(argument(0)))
     Else
         result = GetBase64Encode(VarPtr(argument(0)))
     End If
-    Encode = CopyText(result)
+    text = CopyText(result)
+    For i = 0 To groups - 1
+        Mid$(text, (starts(i) \ width) * symbols + 1, symbols) = texts(i)
+    Next
+    Encode = text
+End Function
+
+' The characters the library writes for the length bytes of argument from
+' start: one group, or the last and shorter one, padded with "=". Each
+' symbol takes the next bitsPerSymbol bits, the first byte's highest first;
+' value holds the bits read but not yet written, bits how many there are.
+Private Function GroupText(ByVal codec As Long, argument() As Byte, ByVal start As Long, ByVal length As Long) As String
+    Dim alphabet As String, bitsPerSymbol As Long, symbols As Long, value As Long, bits As Long, i As Long, text As String
+    If codec = 32 Then
+        alphabet = BASE32_ALPHABET
+        bitsPerSymbol = 5
+        symbols = 8
+    Else
+        alphabet = BASE64_ALPHABET
+        bitsPerSymbol = 6
+        symbols = 4
+    End If
+    For i = start To start + length - 1
+        value = value * 256 + argument(i)
+        bits = bits + 8
+        Do While bits >= bitsPerSymbol
+            bits = bits - bitsPerSymbol
+            text = text & Mid$(alphabet, value \ 2 ^ bits + 1, 1)
+            value = value Mod 2 ^ bits
+        Loop
+    Next
+    If bits > 0 Then text = text & Mid$(alphabet, value * 2 ^ (bitsPerSymbol - bits) + 1, 1)
+    GroupText = Left$(text & "========", symbols)
 End Function
 
 Private Function Decode(ByVal codec As Long, argument() As Byte) As Byte()
@@ -419,6 +621,83 @@ Private Function CompletesByte(ByVal k As Long, ByVal period As Long) As Boolean
         Case 1, 3, 4, 6, 7: CompletesByte = True
         End Select
     End If
+End Function
+
+' --- Files -----------------------------------------------------------------------
+
+' Writes bytes to a new file beside path, then moves it over path, only once
+' every byte is written and flushed to the disk: a failure (a missing
+' folder, a read-only file, a full disk) leaves whatever was at path as it
+' was, and never a part of the bytes under its name. CREATE_NEW opens no
+' file that is already there, another program's or one an earlier call left
+' when Office ended in the middle of it: that name is skipped for the next.
+Private Sub WriteWholeFile(ByVal path As String, bytes() As Byte, ByVal caller As String)
+    Dim temporary As String, handle As LongPtr, attempt As Long, failure As Long
+    Dim first As Long, count As Long, done As Long, written As Long
+    count = ElementCount(bytes, first)
+    For attempt = 1 To TEMPORARY_NAMES
+        temporary = path & ".tessora-" & attempt & ".tmp"
+        handle = CreateFileW(StrPtr(temporary), GENERIC_WRITE, 0, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, 0)
+        If handle <> INVALID_HANDLE_VALUE Then Exit For
+        failure = Err.LastDllError
+        If failure <> ERROR_FILE_EXISTS Then Exit For
+    Next
+    If handle = INVALID_HANDLE_VALUE Then RaiseFileError caller, "write", path, failure
+    failure = 0
+    Do While done < count
+        If WriteFile(handle, VarPtr(bytes(first + done)), count - done, written, 0) = 0 Then
+            failure = Err.LastDllError
+            Exit Do
+        ElseIf written = 0 Then
+            failure = ERROR_WRITE_FAULT
+            Exit Do
+        End If
+        done = done + written
+    Loop
+    If failure = 0 Then
+        If FlushFileBuffers(handle) = 0 Then failure = Err.LastDllError
+    End If
+    CloseHandle handle
+    If failure = 0 Then
+        If MoveFileExW(StrPtr(temporary), StrPtr(path), MOVEFILE_REPLACE_EXISTING Or MOVEFILE_WRITE_THROUGH) = 0 Then failure = Err.LastDllError
+    End If
+    If failure <> 0 Then
+        DeleteFileW StrPtr(temporary)
+        RaiseFileError caller, "write", path, failure
+    End If
+End Sub
+
+Private Sub RaiseFileError(ByVal caller As String, ByVal verb As String, ByVal path As String, ByVal code As Long)
+    Dim outcome As String
+    If verb = "write" Then outcome = "; the file there, if any, is as it was"
+    Err.Raise TessoraErrFile, "Tessora", caller & ": cannot " & verb & " """ & path & """: " & FileFailure(code) & outcome
+End Sub
+
+Private Function FileFailure(ByVal code As Long) As String
+    Select Case code
+    Case 2
+        FileFailure = "no such file"
+    Case 3
+        FileFailure = "no such folder"
+    Case 5
+        FileFailure = "access denied (a read-only file, a folder, or no permission)"
+    Case 32, 33
+        FileFailure = "another program has it open and does not share it"
+    Case 39, 112
+        FileFailure = "the disk is full"
+    Case ERROR_FILE_EXISTS
+        FileFailure = "the temporary names beside it (.tessora-1.tmp to -" & TEMPORARY_NAMES & ".tmp) are all taken"
+    Case 123
+        FileFailure = "not a valid file name"
+    Case 206
+        FileFailure = "the name is too long"
+    Case ERROR_FILE_TOO_LARGE
+        FileFailure = "larger than a Byte array can hold"
+    Case ERROR_HANDLE_EOF
+        FileFailure = "it got shorter while it was read"
+    Case Else
+        FileFailure = "Windows error " & code
+    End Select
 End Function
 
 Private Function LoadFailure(ByVal code As Long) As String

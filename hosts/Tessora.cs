@@ -11,13 +11,12 @@
 //     string back  = Tessora.Base32DecodeToString(Tessora.Base32Encode("foo"));
 //
 // Arguments. Encoders take a byte[] or a string, whose UTF-8 bytes they
-// encode; the library reads its argument up to a zero byte, so a zero byte
-// (or U+0000) anywhere in it throws ArgumentException naming its position,
-// rather than the rest being silently left out. An unpaired surrogate in a
-// string throws ArgumentException too. Decoders take ASCII text: a character
-// of U+0080 or above throws ArgumentException naming its position (the
-// library itself would read it as "A"). A null argument throws
-// ArgumentNullException.
+// encode: any bytes, zero bytes (and U+0000) included, giving the padded
+// text of RFC 4648, as Convert.ToBase64String does. An unpaired surrogate in
+// a string throws ArgumentException naming its position. Decoders take ASCII
+// text: a character of U+0080 or above, or U+0000, throws ArgumentException
+// naming its position (the library itself would read the first as "A" and
+// stop at the second). A null argument throws ArgumentNullException.
 //
 // Decoding never rejects ASCII text: a character outside the alphabet
 // (white space and line breaks included) counts as "A", padding is optional,
@@ -43,6 +42,7 @@
 // characters on .NET, 2^31 on mono) throws OutOfMemoryException, before the
 // library is called when its length is over 2^31 - 1.
 using System;
+using System.Collections.Generic;
 using System.ComponentModel;
 using System.Diagnostics;
 using System.IO;
@@ -82,6 +82,9 @@ public static class Tessora
     // byte: 1, 2, 3 of Base64's groups of 4; 1, 3, 4, 6, 7 of Base32's of 8.
     private const int Base64ByteEnds = (1 << 1) | (1 << 2) | (1 << 3);
     private const int Base32ByteEnds = (1 << 1) | (1 << 3) | (1 << 4) | (1 << 6) | (1 << 7);
+
+    private const string Base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    private const string Base32Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
     private const int ErrorBadExeFormat = 193;
 
@@ -153,12 +156,12 @@ public static class Tessora
 
     public static string Base64Encode(byte[] data)
     {
-        return Encode(BytesArgument(data), NativeBase64Encode, 3, 4);
+        return Encode(data, NativeBase64Encode, 3, 4, Base64Alphabet);
     }
 
     public static string Base64Encode(string text)
     {
-        return Encode(Utf8Argument(text), NativeBase64Encode, 3, 4);
+        return Encode(Utf8Bytes(text), NativeBase64Encode, 3, 4, Base64Alphabet);
     }
 
     public static byte[] Base64Decode(string text)
@@ -173,12 +176,12 @@ public static class Tessora
 
     public static string Base32Encode(byte[] data)
     {
-        return Encode(BytesArgument(data), NativeBase32Encode, 5, 8);
+        return Encode(data, NativeBase32Encode, 5, 8, Base32Alphabet);
     }
 
     public static string Base32Encode(string text)
     {
-        return Encode(Utf8Argument(text), NativeBase32Encode, 5, 8);
+        return Encode(Utf8Bytes(text), NativeBase32Encode, 5, 8, Base32Alphabet);
     }
 
     public static byte[] Base32Decode(string text)
@@ -191,6 +194,17 @@ public static class Tessora
         return Encoding.UTF8.GetString(Base32Decode(text));
     }
 
+    // The library reads its argument up to a zero byte, so no zero byte of
+    // data may reach it. The argument is a copy of data with a zero byte
+    // after it; each group of data (3 bytes in Base64, 5 in Base32) that
+    // holds a zero byte goes into the copy as 01 bytes, and the characters
+    // the library gives for those are then overwritten with the group's own,
+    // worked out here. A group's characters depend on its own bytes only, and
+    // a stand-in of the same length gets the same "=" padding, so all other
+    // characters are the library's. Array.IndexOf, a bulk search, leaps from
+    // one such group to the next: data without a zero byte costs one search,
+    // and work here is spent only on the groups that hold one.
+    //
     // The text's length follows from the input's: whole groups, the last one
     // padded with "=". Copying exactly that many bytes needs no strlen, and
     // the copy is a byte[] read as ASCII rather than Marshal.PtrToStringAnsi,
@@ -198,23 +212,74 @@ public static class Tessora
     // result too large for this runtime fails here as OutOfMemoryException,
     // from the allocation that cannot be made. The buffer is allocated before
     // the library's own, so that most such failures come before the call.
-    private static string Encode(byte[] argument, NativeEntry entry, int groupBytes, int groupChars)
+    private static string Encode(byte[] data, NativeEntry entry, int groupBytes, int groupChars, string alphabet)
     {
-        long dataLength = argument.Length - 1;
-        long textLength = (dataLength + groupBytes - 1) / groupBytes * groupChars;
+        if (data == null)
+        {
+            throw new ArgumentNullException("data");
+        }
+        long textLength = ((long)data.Length + groupBytes - 1) / groupBytes * groupChars;
         if (textLength > int.MaxValue)
         {
             throw new OutOfMemoryException(
-                "the encoded text of " + dataLength + " bytes would be " + textLength +
+                "the encoded text of " + data.Length + " bytes would be " + textLength +
                 " characters, more than a .NET string can hold");
         }
+        byte[] argument = new byte[data.Length + 1];
+        Buffer.BlockCopy(data, 0, argument, 0, data.Length);
+        List<int> zeroGroups = StandInForZeroGroups(data, argument, groupBytes);
         byte[] text = new byte[textLength];
         lock (Gate)
         {
             IntPtr result = entry(argument);
             Marshal.Copy(result, text, 0, text.Length);
         }
+        foreach (int start in zeroGroups)
+        {
+            WriteGroup(data, start, groupBytes, text, groupChars, alphabet);
+        }
         return Encoding.ASCII.GetString(text);
+    }
+
+    // Fills with 01 bytes each group of argument whose bytes in data hold a
+    // zero byte; returns where in data those groups start.
+    private static List<int> StandInForZeroGroups(byte[] data, byte[] argument, int groupBytes)
+    {
+        List<int> starts = new List<int>();
+        int zero = Array.IndexOf<byte>(data, 0);
+        while (zero >= 0)
+        {
+            int start = zero - zero % groupBytes;
+            int end = Math.Min(start + groupBytes, data.Length);
+            for (int i = start; i < end; ++i)
+            {
+                argument[i] = 1;
+            }
+            starts.Add(start);
+            zero = Array.IndexOf<byte>(data, 0, end);
+        }
+        return starts;
+    }
+
+    // Writes the characters of the group of data at start over those of its
+    // stand-in in text. A short last group has fewer characters; the "="
+    // after them are the library's, the same for both.
+    private static void WriteGroup(byte[] data, int start, int groupBytes, byte[] text, int groupChars, string alphabet)
+    {
+        int symbolBits = groupBytes * 8 / groupChars;
+        int length = Math.Min(groupBytes, data.Length - start);
+        long bits = 0;
+        for (int i = 0; i < groupBytes; ++i)
+        {
+            bits = (bits << 8) | (i < length ? data[start + i] : (byte)0);
+        }
+        int symbols = (length * 8 + symbolBits - 1) / symbolBits;
+        int at = start / groupBytes * groupChars;
+        for (int k = 0; k < symbols; ++k)
+        {
+            int symbol = (int)(bits >> ((groupChars - 1 - k) * symbolBits)) & ((1 << symbolBits) - 1);
+            text[at + k] = (byte)alphabet[symbol];
+        }
     }
 
     private static byte[] Decode(string text, NativeEntry entry, int groupSize, int byteEnds)
@@ -244,23 +309,9 @@ public static class Tessora
         return length;
     }
 
-    private static byte[] BytesArgument(byte[] data)
-    {
-        if (data == null)
-        {
-            throw new ArgumentNullException("data");
-        }
-        int zero = Array.IndexOf(data, (byte)0);
-        if (zero >= 0)
-        {
-            throw ZeroInArgument("data", "byte", zero);
-        }
-        byte[] argument = new byte[data.Length + 1];
-        Buffer.BlockCopy(data, 0, argument, 0, data.Length);
-        return argument;
-    }
-
-    private static byte[] Utf8Argument(string text)
+    // The UTF-8 bytes of text, zero bytes included for U+0000; an unpaired
+    // surrogate, which has no UTF-8 form, throws rather than become U+FFFD.
+    private static byte[] Utf8Bytes(string text)
     {
         if (text == null)
         {
@@ -269,10 +320,6 @@ public static class Tessora
         for (int index = 0; index < text.Length; ++index)
         {
             char c = text[index];
-            if (c == '\0')
-            {
-                throw ZeroInArgument("text", "character", index);
-            }
             if (char.IsHighSurrogate(c) && index + 1 < text.Length && char.IsLowSurrogate(text[index + 1]))
             {
                 ++index;
@@ -283,10 +330,7 @@ public static class Tessora
                     "text holds an unpaired surrogate at position " + index + ", which has no UTF-8 form", "text");
             }
         }
-        // Checked above: the conversion meets no unpaired surrogate.
-        byte[] argument = new byte[Encoding.UTF8.GetByteCount(text) + 1];
-        Encoding.UTF8.GetBytes(text, 0, text.Length, argument, 0);
-        return argument;
+        return Encoding.UTF8.GetBytes(text);
     }
 
     private static byte[] AsciiArgument(string text)
@@ -301,7 +345,9 @@ public static class Tessora
             char c = text[index];
             if (c == '\0')
             {
-                throw ZeroInArgument("text", "character", index);
+                throw new ArgumentException(
+                    "text holds a zero character at position " + index +
+                    "; the library reads its argument only up to a zero byte", "text");
             }
             if (c >= 0x80)
             {
@@ -312,13 +358,6 @@ public static class Tessora
             argument[index] = (byte)c;
         }
         return argument;
-    }
-
-    private static ArgumentException ZeroInArgument(string name, string unit, int position)
-    {
-        return new ArgumentException(
-            name + " holds a zero " + unit + " at position " + position +
-            "; the library reads its argument only up to a zero byte", name);
     }
 
     private static void LoadWindowsLibrary(string folder)

@@ -11,7 +11,10 @@ it, and loads the library through [Tessora]::Load:
     $bytes = ConvertFrom-TessoraBase64 'QQBC'                # [byte[]] 41 00 42
     ConvertFrom-TessoraBase32 'MZXW6===' -AsString           # foo
     ConvertFrom-TessoraBase64 @('Zm9v', 'YmFy') -AsString    # foo, bar
-    ConvertTo-TessoraBase32 -InputObject ([IO.File]::ReadAllBytes($path))
+    ConvertTo-TessoraBase64 -Path .\*.png                    # one text per file
+    Get-ChildItem -Recurse -Filter *.pdf | ConvertTo-TessoraBase64
+    ConvertTo-TessoraBase64 -LiteralPath '.\report [final].docx'
+    ConvertFrom-TessoraBase64 $text -OutFile .\logo.png      # the bytes, nothing added
 
 Where the library is looked for, on Windows: Tessora.dll in the x64 folder
 beside this script in a 64-bit PowerShell (x86 in "Windows PowerShell (x86)"),
@@ -20,20 +23,32 @@ PowerShell runs. A folder holding both x64\Tessora.dll and x86\Tessora.dll
 serves both. On Linux, start pwsh with LD_LIBRARY_PATH set to the folder of
 libtessora.so, or install the library with its libtessora.so link.
 
-ConvertTo-* take strings (the UTF-8 bytes of each are encoded) and byte
-arrays, by name, by position or from the pipeline, and give one text for
-each string and each byte[]: ConvertTo-TessoraBase64 @('a', 'b') and
-'a', 'b' | ConvertTo-TessoraBase64 both give two texts. A byte[] given as an
-argument, or sent whole down the pipeline (,$bytes | ...), is encoded whole;
-[byte]s sent one by one (ReadAllBytes($path) | ..., Get-Content -AsByteStream,
-or an array of them as an argument) are gathered and encoded together, after
-any texts. A call that receives nothing at all (an empty file piped in, @())
-gives "", the text of zero bytes, as an empty byte[] does.
+ConvertTo-* take strings (the UTF-8 bytes of each are encoded), byte arrays
+and files, by name, by position or from the pipeline, and give one text for
+each string, each byte[] and each file: ConvertTo-TessoraBase64 @('a', 'b')
+and 'a', 'b' | ConvertTo-TessoraBase64 both give two texts, and an array
+inside an array stands for its elements whichever way it comes, so
+@(@('a', 'b'), 'c') gives three texts by name and piped alike. Any bytes
+encode, zero bytes included (binary files, UTF-16 text). A byte[] given as
+an argument, or sent whole down the pipeline (,$bytes | ...), is encoded
+whole; [byte]s sent one by one (ReadAllBytes($path) | ...,
+Get-Content -AsByteStream, or an array of them as an argument) are gathered
+and encoded together, after any texts. A call that receives nothing at all
+(an empty file piped in, @()) gives "", the text of zero bytes, as an empty
+byte[] does. Files: -Path (wildcards, as Get-Content's; folders a pattern
+matches are left out), -LiteralPath (taken as written), or the FileInfo
+objects of Get-ChildItem and Get-Item down the pipeline; relative paths
+start from PowerShell's current location.
 ConvertFrom-* take ASCII texts in the same three ways and return one [byte[]]
 per text, or with -AsString one string per text, read as UTF-8:
 ConvertFrom-TessoraBase64 (Get-Content $path) decodes each line on its own.
-Input other than strings and bytes (a number, $null) is an error, not
-converted; so are zero bytes in an input and non-ASCII text for a decoder.
+With -OutFile they write the bytes of all the call's texts, in order, to
+that one file instead (binary: no byte order mark, no line break added) and
+return nothing; the file is written beside its place and moved there only
+when whole, and a failed write (a missing folder, a read-only file, a full
+disk) is an error naming the file that leaves any old file as it was.
+Input other than strings, bytes and files (a number, $null, a folder) is an
+error, not converted; so is non-ASCII text or a NUL character for a decoder.
 See Tessora.cs for the full rules and for how lenient the decoders are.
 Calls from several runspaces at once are safe.
 #>
@@ -52,11 +67,14 @@ function New-TessoraEncodingCall([string] $Command, [string] $Method) {
 
 # Each input of ConvertTo-*, one process block's $InputObject: an array or
 # list given whole (by name, by position, or as ,$array down the pipeline)
-# stands for its elements, as the same array piped would; a byte[] is one
-# input. Texts and byte arrays are encoded at once; single [byte]s are
-# gathered into $Call.Bytes for Complete-TessoraEncoding. Anything else
-# (a number, $null) is an error: [byte[]]5 would be the byte 05 and
-# [string]@('a', 'b') the text "a b".
+# stands for its elements, as the same array piped would, and so does an
+# array among them, at any depth: ConvertTo-TessoraBase64 @(@('a', 'b'), 'c')
+# and @(@('a', 'b'), 'c') | ConvertTo-TessoraBase64 both give three texts. A
+# byte[] is one input, never taken apart. Texts, byte arrays and files (the
+# FileInfo objects of Get-ChildItem and Get-Item) are encoded at once;
+# single [byte]s are gathered into $Call.Bytes for Complete-TessoraEncoding.
+# Anything else (a number, a folder, $null) is an error: [byte[]]5 would be
+# the byte 05 and [string]@('a', 'b') the text "a b".
 function Add-TessoraEncodingInput($Call, $InputObject) {
     $items = , $InputObject
     if ($InputObject -is [System.Collections.IList] -and $InputObject -isnot [byte[]]) { $items = $InputObject }
@@ -65,7 +83,9 @@ function Add-TessoraEncodingInput($Call, $InputObject) {
         $Call.Inputs++
         if ($item -is [byte]) { $Call.Bytes.Add($item) }
         elseif ($item -is [string] -or $item -is [byte[]]) { [Tessora]::$method($item) }
-        else { throw (New-TessoraInputError $Call.Command 'strings and bytes' $item) }
+        elseif ($item -is [System.IO.FileInfo]) { [Tessora]::$method([IO.File]::ReadAllBytes($item.FullName)) }
+        elseif ($item -is [System.Collections.IList]) { Add-TessoraEncodingInput $Call $item }
+        else { throw (New-TessoraInputError $Call.Command 'strings, bytes and files' $item) }
     }
 }
 
@@ -79,18 +99,114 @@ function Complete-TessoraEncoding($Call) {
     }
 }
 
+# The files of -Path or -LiteralPath, each encoded on its own, in order.
+function Write-TessoraFileEncodings($Call, $Cmdlet, [string[]] $Path, [string[]] $LiteralPath) {
+    $method = $Call.Method
+    foreach ($file in @(Resolve-TessoraFiles $Call.Command $Cmdlet $Path $LiteralPath)) {
+        [Tessora]::$method([IO.File]::ReadAllBytes($file))
+    }
+}
+
+# The full paths of the files that -Path names, its wildcards expanded as
+# Get-Content expands them (a pattern that matches nothing gives no file,
+# a folder it matches is left out), or that -LiteralPath names, taken as
+# written. Relative paths start from PowerShell's current location, not the
+# process's. A path that names no file, or a place outside the file system
+# (HKLM:\, Env:), is an error naming it.
+function Resolve-TessoraFiles([string] $Command, $Cmdlet, [string[]] $Path, [string[]] $LiteralPath) {
+    $provider = $null
+    $drive = $null
+    $literal = $null -ne $LiteralPath
+    foreach ($name in $(if ($literal) { $LiteralPath } else { $Path })) {
+        if ($literal) {
+            $found = @($Cmdlet.SessionState.Path.GetUnresolvedProviderPathFromPSPath($name, [ref] $provider, [ref] $drive))
+        } else {
+            $found = @($Cmdlet.GetResolvedProviderPathFromPSPath($name, [ref] $provider))
+        }
+        if ($provider.Name -ne 'FileSystem') {
+            throw (New-Object ArgumentException ("$Command reads files; '$name' is in the $($provider.Name) provider"))
+        }
+        $pattern = -not $literal -and [System.Management.Automation.WildcardPattern]::ContainsWildcardCharacters($name)
+        foreach ($file in $found) {
+            if ([IO.File]::Exists($file)) { $file }
+            elseif (-not ($pattern -and [IO.Directory]::Exists($file))) {
+                throw (New-Object IO.FileNotFoundException ("$Command found no file '$file'", $file))
+            }
+        }
+    }
+}
+
 # Each text of one process block's $InputObject decoded on its own, taken
-# apart as for ConvertTo-*. The leading comma sends each [byte[]] down the
-# pipeline whole, so the caller gets one per text, even an empty or a
-# one-byte one.
-function Write-TessoraDecoded([string] $Command, [string] $Method, $InputObject, [switch] $AsString) {
+# apart as for ConvertTo-*, nested arrays included. The leading comma sends
+# each [byte[]] down the pipeline whole, so the caller gets one per text,
+# even an empty or a one-byte one. With $Into (-OutFile), the bytes go there
+# instead, one text after another.
+function Write-TessoraDecoded([string] $Command, [string] $Method, $InputObject, [switch] $AsString, $Into) {
     $texts = , $InputObject
     if ($InputObject -is [System.Collections.IList]) { $texts = $InputObject }
     $toString = $Method + 'ToString'
     foreach ($text in $texts) {
+        if ($text -is [System.Collections.IList]) {
+            Write-TessoraDecoded $Command $Method $text -AsString:$AsString -Into $Into
+            continue
+        }
         if ($text -isnot [string]) { throw (New-TessoraInputError $Command 'strings' $text) }
-        if ($AsString) { [Tessora]::$toString($text) }
+        if ($null -ne $Into) {
+            $bytes = [Tessora]::$Method($text)
+            $Into.Write($bytes, 0, $bytes.Length)
+        }
+        elseif ($AsString) { [Tessora]::$toString($text) }
         else { , [Tessora]::$Method($text) }
+    }
+}
+
+# The full path -OutFile names, taken as written, from PowerShell's current
+# location; found when the call starts, so that a wrong one fails before
+# any input is read.
+function Resolve-TessoraOutFile([string] $Command, $Cmdlet, [string] $OutFile) {
+    $provider = $null
+    $drive = $null
+    $target = $Cmdlet.SessionState.Path.GetUnresolvedProviderPathFromPSPath($OutFile, [ref] $provider, [ref] $drive)
+    if ($provider.Name -ne 'FileSystem') {
+        throw (New-Object ArgumentException ("$Command writes files; '$OutFile' is in the $($provider.Name) provider"))
+    }
+    $target
+}
+
+# Writes the decoded bytes ($Content, a MemoryStream) to $Target as they
+# are: no byte order mark, no line break. They go to a new file beside the
+# target, which takes the target's place only once it is whole and on disk,
+# so that a reader never sees half a file. A failed write (a missing folder,
+# a read-only or locked file, a full disk) removes the new file, leaves any
+# old one as it was, and throws an IOException naming $Target.
+function Save-TessoraFile([string] $Target, [System.IO.MemoryStream] $Content) {
+    $folder = [IO.Path]::GetDirectoryName($Target)
+    $name = '.' + [IO.Path]::GetFileName($Target) + '.' + [Guid]::NewGuid().ToString('N') + '.tmp'
+    $temporary = [IO.Path]::Combine($folder, $name)
+    try {
+        # A rename would replace a read-only file on Linux; Windows refuses.
+        if ([IO.File]::Exists($Target) -and (New-Object IO.FileInfo $Target).IsReadOnly) {
+            throw (New-Object UnauthorizedAccessException 'the file is read-only')
+        }
+        $stream = New-Object IO.FileStream ($temporary, [IO.FileMode]::CreateNew, [IO.FileAccess]::Write)
+        try {
+            $Content.WriteTo($stream)
+            $stream.Flush($true)
+        } finally {
+            $stream.Dispose()
+        }
+        # No backup file: $null would reach Replace as "", which is no path.
+        $noBackup = [System.Management.Automation.Language.NullString]::Value
+        if ([IO.File]::Exists($Target)) { [IO.File]::Replace($temporary, $Target, $noBackup) }
+        else { [IO.File]::Move($temporary, $Target) }
+    } catch {
+        $reason = $_.Exception
+        if ($reason -is [System.Management.Automation.MethodInvocationException] -and $reason.InnerException) {
+            $reason = $reason.InnerException
+        }
+        # The write's own error is the one to report.
+        try { [IO.File]::Delete($temporary) } catch { Write-Verbose "left $temporary behind: $_" }
+        throw (New-Object IO.IOException ("Cannot write '$Target': " + $reason.Message, $reason))
     }
 }
 
@@ -104,55 +220,94 @@ function New-TessoraInputError([string] $Command, [string] $Takes, $Item) {
 # one would turn numbers into digits. AllowNull lets $null reach the error
 # above rather than fail the binding of one pipeline object and go on.
 # ConvertTo-* gather a byte piped alone themselves: a function call for each
-# would add its cost to every byte of a file piped in.
+# would add its cost to every byte of a file piped in. -Path and -LiteralPath
+# are parameter sets of their own, without pipeline input: a FileInfo piped
+# in binds to $InputObject, which reads the file.
 function ConvertTo-TessoraBase64 {
-    [CmdletBinding()]
+    [CmdletBinding(DefaultParameterSetName = 'InputObject')]
     param(
-        [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
+        [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true, ParameterSetName = 'InputObject')]
         [AllowNull()] [AllowEmptyString()] [AllowEmptyCollection()]
-        $InputObject
+        $InputObject,
+        [Parameter(Mandatory = $true, ParameterSetName = 'Path')]
+        [string[]] $Path,
+        [Parameter(Mandatory = $true, ParameterSetName = 'LiteralPath')]
+        [Alias('PSPath', 'LP')]
+        [string[]] $LiteralPath
     )
     begin { $call = New-TessoraEncodingCall $MyInvocation.MyCommand.Name 'Base64Encode' }
     process {
         if ($InputObject -is [byte]) { $call.Bytes.Add($InputObject) }
-        else { Add-TessoraEncodingInput $call $InputObject }
+        elseif ($PSCmdlet.ParameterSetName -eq 'InputObject') { Add-TessoraEncodingInput $call $InputObject }
+        else { Write-TessoraFileEncodings $call $PSCmdlet $Path $LiteralPath }
     }
-    end { Complete-TessoraEncoding $call }
+    end { if ($PSCmdlet.ParameterSetName -eq 'InputObject') { Complete-TessoraEncoding $call } }
 }
 
 function ConvertTo-TessoraBase32 {
-    [CmdletBinding()]
+    [CmdletBinding(DefaultParameterSetName = 'InputObject')]
     param(
-        [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
+        [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true, ParameterSetName = 'InputObject')]
         [AllowNull()] [AllowEmptyString()] [AllowEmptyCollection()]
-        $InputObject
+        $InputObject,
+        [Parameter(Mandatory = $true, ParameterSetName = 'Path')]
+        [string[]] $Path,
+        [Parameter(Mandatory = $true, ParameterSetName = 'LiteralPath')]
+        [Alias('PSPath', 'LP')]
+        [string[]] $LiteralPath
     )
     begin { $call = New-TessoraEncodingCall $MyInvocation.MyCommand.Name 'Base32Encode' }
     process {
         if ($InputObject -is [byte]) { $call.Bytes.Add($InputObject) }
-        else { Add-TessoraEncodingInput $call $InputObject }
+        elseif ($PSCmdlet.ParameterSetName -eq 'InputObject') { Add-TessoraEncodingInput $call $InputObject }
+        else { Write-TessoraFileEncodings $call $PSCmdlet $Path $LiteralPath }
     }
-    end { Complete-TessoraEncoding $call }
+    end { if ($PSCmdlet.ParameterSetName -eq 'InputObject') { Complete-TessoraEncoding $call } }
 }
 
+# -OutFile gathers the bytes of every text of the call, in order, and writes
+# them to that one file in the end block (Save-TessoraFile), giving nothing
+# down the pipeline; so an input that fails half way writes no file at all.
 function ConvertFrom-TessoraBase64 {
-    [CmdletBinding()]
+    [CmdletBinding(DefaultParameterSetName = 'Output')]
     param(
         [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
         [AllowNull()] [AllowEmptyString()] [AllowEmptyCollection()]
         $InputObject,
-        [switch] $AsString
+        [Parameter(ParameterSetName = 'Output')]
+        [switch] $AsString,
+        [Parameter(Mandatory = $true, ParameterSetName = 'OutFile')]
+        [string] $OutFile
     )
-    process { Write-TessoraDecoded $MyInvocation.MyCommand.Name 'Base64Decode' $InputObject -AsString:$AsString }
+    begin {
+        $into = $null
+        if ($PSCmdlet.ParameterSetName -eq 'OutFile') {
+            $target = Resolve-TessoraOutFile $MyInvocation.MyCommand.Name $PSCmdlet $OutFile
+            $into = New-Object System.IO.MemoryStream
+        }
+    }
+    process { Write-TessoraDecoded $MyInvocation.MyCommand.Name 'Base64Decode' $InputObject -AsString:$AsString -Into $into }
+    end { if ($null -ne $into) { Save-TessoraFile $target $into } }
 }
 
 function ConvertFrom-TessoraBase32 {
-    [CmdletBinding()]
+    [CmdletBinding(DefaultParameterSetName = 'Output')]
     param(
         [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
         [AllowNull()] [AllowEmptyString()] [AllowEmptyCollection()]
         $InputObject,
-        [switch] $AsString
+        [Parameter(ParameterSetName = 'Output')]
+        [switch] $AsString,
+        [Parameter(Mandatory = $true, ParameterSetName = 'OutFile')]
+        [string] $OutFile
     )
-    process { Write-TessoraDecoded $MyInvocation.MyCommand.Name 'Base32Decode' $InputObject -AsString:$AsString }
+    begin {
+        $into = $null
+        if ($PSCmdlet.ParameterSetName -eq 'OutFile') {
+            $target = Resolve-TessoraOutFile $MyInvocation.MyCommand.Name $PSCmdlet $OutFile
+            $into = New-Object System.IO.MemoryStream
+        }
+    }
+    process { Write-TessoraDecoded $MyInvocation.MyCommand.Name 'Base32Decode' $InputObject -AsString:$AsString -Into $into }
+    end { if ($null -ne $into) { Save-TessoraFile $target $into } }
 }

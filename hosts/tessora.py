@@ -10,13 +10,13 @@ and call it like the standard base64 module:
     tessora.b32decode("NBUQ====")          # b'hi'
 
 For valid input the four functions return exactly what base64.b64encode,
-base64.b64decode, base64.b32encode and base64.b32decode return. Two things
-differ, both because of the library's C interface:
+base64.b64decode, base64.b32encode and base64.b32decode return. The
+encoders take any bytes, zero bytes included, although the library's C
+interface takes NUL-terminated strings (see b64encode). Two things differ:
 
-- Arguments are NUL-terminated strings there, so data or text holding a zero
-  byte cannot be passed whole; such an argument raises ValueError naming the
-  position of its first zero byte instead of being cut short. Decoded results
-  may hold zero bytes and come back whole.
+- Text to decode holding a NUL character raises ValueError naming its
+  position, since the library would take it as the end of the text.
+  Decoded results may hold zero bytes and come back whole.
 - The decoders never reject text (see b64decode and b32decode).
 
 Which library is used:
@@ -35,7 +35,14 @@ It is loaded at the first call, once; load(path) picks one explicitly.
 
 The library keeps each result in one of two process-wide buffers and takes no
 locks, so this module serialises every call together with the copy of its
-result; the functions may be called from any number of threads.
+result; the functions may be called from any number of threads. A call made
+on a thread that is already inside one, from a signal handler that
+interrupted it, raises RuntimeError: it could only wait for itself for ever,
+or overwrite the result that the interrupted call is copying.
+
+On Linux, running out of memory inside the library (std::bad_alloc) ends the
+interpreter: the exception cannot pass through the C interface, and the
+process aborts (exit status 134, SIGABRT) instead of raising MemoryError.
 """
 
 import ctypes
@@ -68,6 +75,41 @@ def _group(size, completing):
 
 _BASE64_GROUP = _group(4, (1, 2, 3))
 _BASE32_GROUP = _group(8, (1, 3, 4, 6, 7))
+
+
+class _Encoding:
+    """One of the two encodings as the encoders of data with zero bytes need it."""
+
+    def __init__(self, export, alphabet, group):
+        self.export = export
+        self.symbols, _, self.bytes, _ = group
+        # Symbol characters to their values and back; "=" gets a value of its
+        # own, which the AND of two equal values keeps.
+        padding = len(alphabet)
+        values = bytearray([padding]) * 256
+        for value, character in enumerate(alphabet):
+            values[character] = value
+        self.values = bytes(values)
+        self.characters = (alphabet + b"=").ljust(256, b"=")
+
+
+_BASE64 = _Encoding("base64_encode", b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/",
+                    _BASE64_GROUP)
+_BASE32 = _Encoding("base32_encode", b"ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", _BASE32_GROUP)
+
+# Every byte with its top bit set, and every byte with its seven other bits
+# set: neither table makes a zero byte.
+_TOP_BIT_SET = bytes(value | 0x80 for value in range(256))
+_LOW_BITS_SET = bytes(value | 0x7F for value in range(256))
+
+# Data with zero bytes encodes along one of two ways (see _encode). The
+# groups holding a zero are patched one by one while at most one group in
+# this many holds one; above that the cost per group (a search, two slices)
+# outweighs the fixed cost per byte of _encode_merged, and merging is
+# faster. Measured at 1 MiB: random bytes (about 1 group in 85 holds a
+# zero, Base64) patch in a quarter of the time of merging; UTF-16 text (all
+# of them) merges in a fiftieth of the time of patching.
+_PATCHED_GROUP_SHARE = 20
 
 # Up to this many "=" are found one by one; more (text that is mostly
 # padding) are counted a group position at a time over strided slices, whose
@@ -109,6 +151,13 @@ _load_lock = threading.Lock()
 # call on one thread may free or overwrite the buffer another thread is still
 # copying from. Every call holds this lock until its result is copied.
 _call_lock = threading.Lock()
+# The thread holding _call_lock. A signal handler runs on the thread it
+# interrupts, so a call from one would otherwise wait for ever for the lock
+# its own thread holds (a reentrant lock would instead let it overwrite the
+# buffer being copied). Set and cleared only while holding the lock, so
+# that it names this thread exactly when this thread holds the lock.
+_call_holder = None
+_thread_id = threading.get_ident
 
 
 def _pointer_bits():
@@ -253,8 +302,8 @@ def _text_argument(text, function):
 
 
 def _refuse_zero_byte(argument, function):
-    # The library reads its argument up to the first zero byte; passing the
-    # rest silently dropped would give a wrong answer without a word.
+    # The library reads its text up to the first NUL; decoding the rest
+    # silently dropped would give a wrong answer without a word.
     position = argument.find(b"\0")
     if position >= 0:
         raise ValueError(
@@ -295,43 +344,117 @@ def _decoded_length(text, group):
     return length
 
 
-def _encoded_length(data, group):
+def _encoded_length(encoding, data):
     # Encoded text is padded to whole groups of 4 (Base64, 3 bytes each) or 8
     # (Base32, 5 bytes) symbols; knowing its length spares a strlen of it.
-    size, _, per_group, _ = group
-    return -(-len(data) // per_group) * size
+    return -(-len(data) // encoding.bytes) * encoding.symbols
 
 
 def _call(which, argument, length):
+    global _call_holder
     library = _loaded()
     function = getattr(library, which)
+    caller = _thread_id()
+    if _call_holder == caller:
+        raise RuntimeError(
+            "tessora was called again on a thread that is inside a call of it, from a "
+            "signal handler or other code run in the middle of that call; the library's "
+            "result is still being read there and cannot be shared"
+        )
     with _call_lock:
-        pointer = function(argument)
-        if pointer is None:
-            raise OSError("the Tessora library returned no result")
-        return ctypes.string_at(pointer, length)
+        _call_holder = caller
+        try:
+            pointer = function(argument)
+            if pointer is None:
+                raise OSError("the Tessora library returned no result")
+            return ctypes.string_at(pointer, length)
+        finally:
+            _call_holder = None
+
+
+# The library reads its argument up to the first zero byte, so data holding
+# one cannot be passed as it is. Data without one is passed once, as it is;
+# other data takes one of the two ways below, chosen by _encode.
+
+def _encode(encoding, data):
+    position = data.find(0)
+    if position < 0:
+        return _call(encoding.export, data, _encoded_length(encoding, data))
+    size = encoding.bytes
+    share = size * _PATCHED_GROUP_SHARE
+    most = len(data) // share
+    starts = []
+    while position >= 0:
+        start = position - position % size
+        starts.append(start)
+        # Too many groups hold a zero, in the whole data or already in the
+        # part searched (past the first few, so that dense data is not
+        # searched through to the end).
+        if len(starts) > most or len(starts) > 4 + start // share:
+            return _encode_merged(encoding, data)
+        position = data.find(0, start + size)
+    return _encode_patched(encoding, data, starts)
+
+
+def _encode_merged(encoding, data):
+    """data encoded twice, once with the top bit of each byte set and once
+    with its seven other bits set, neither of which holds a zero byte.
+
+    Each bit of a symbol comes from one bit of the data, so in one of the two
+    encodings it is the bit of the data and in the other it is forced to one:
+    the AND of the two symbol values is the value the data itself encodes to.
+    Padding is the same in both. Every step is one bulk operation over the
+    whole text.
+    """
+    length = _encoded_length(encoding, data)
+    low = _call(encoding.export, data.translate(_TOP_BIT_SET), length).translate(encoding.values)
+    top = _call(encoding.export, data.translate(_LOW_BITS_SET), length).translate(encoding.values)
+    merged = int.from_bytes(low, "little") & int.from_bytes(top, "little")
+    return merged.to_bytes(length, "little").translate(encoding.characters)
+
+
+def _encode_patched(encoding, data, starts):
+    """data encoded with its zero bytes made non-zero, then the symbols of the
+    groups at starts, which hold every zero byte, encoded again on their own
+    (merged) and put in their place."""
+    size, symbols = encoding.bytes, encoding.symbols
+    length = _encoded_length(encoding, data)
+    # Any non-zero byte will do: every group it lands in is overwritten.
+    text = bytearray(_call(encoding.export, data.replace(b"\0", b"\1"), length))
+    # The groups follow each other, the data's last one (which may be short
+    # and padded) last, so each has its own symbols in the merged text.
+    own = _encode_merged(encoding, b"".join([data[start:start + size] for start in starts]))
+    at = 0
+    for start in starts:
+        into = start // size * symbols
+        text[into:into + symbols] = own[at:at + symbols]
+        at += symbols
+    return bytes(text)
 
 
 def b64encode(data):
     """Encode bytes-like data to padded Base64 (standard alphabet, "+/").
 
-    As base64.b64encode(data), except that data holding a zero byte raises
-    ValueError.
+    As base64.b64encode(data), for any bytes. The library reads its argument
+    only up to a zero byte, so data holding one takes two or three calls of
+    it: the data with its zero bytes replaced, then the groups of 3 bytes
+    that held one encoded apart and put in place; or, where many groups hold
+    one (UTF-16 text), the whole data twice, with different bits forced to
+    one, merged. That costs more time and temporary memory (several copies
+    of the data): UTF-16 text of ASCII characters takes several times as
+    long as base64.b64encode.
     """
-    argument = _bytes_argument(data, "b64encode")
-    _refuse_zero_byte(argument, "b64encode")
-    return _call("base64_encode", argument, _encoded_length(argument, _BASE64_GROUP))
+    return _encode(_BASE64, _bytes_argument(data, "b64encode"))
 
 
 def b32encode(data):
     """Encode bytes-like data to padded Base32 (RFC 4648 alphabet).
 
-    As base64.b32encode(data), except that data holding a zero byte raises
-    ValueError.
+    As base64.b32encode(data), for any bytes; data holding zero bytes costs
+    more, as for b64encode (here the groups are of 5 bytes), but still far
+    less than base64.b32encode, which is written in Python.
     """
-    argument = _bytes_argument(data, "b32encode")
-    _refuse_zero_byte(argument, "b32encode")
-    return _call("base32_encode", argument, _encoded_length(argument, _BASE32_GROUP))
+    return _encode(_BASE32, _bytes_argument(data, "b32encode"))
 
 
 def b64decode(s):

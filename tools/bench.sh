@@ -13,6 +13,11 @@
 #                               built without the huge-page advice in
 #                               build/linux-unadvised (bench/first_call_benchmarks.cpp);
 #                               5 runs each unless --benchmark_repetitions is given
+#   tools/bench.sh --csharp [--baseline REV]
+#                               hosts/Tessora.cs under mono against
+#                               Convert.ToBase64String, three shapes of data at
+#                               1 MiB (bench/csharp/run.sh; --baseline adds the
+#                               module of a git revision to the same run)
 #   tools/bench.sh --all        Linux, both DLLs and the Python module
 # Further arguments go to the benchmark program, after the defaults
 # (each benchmark 3 times for at least 0.05 s, the table showing the median;
@@ -36,6 +41,11 @@ benchmark_sources=$root/build/third_party/benchmark-src
 
 linux=0 windows32=0 windows64=0 python=0 first_call=0
 args=(--benchmark_min_time=0.05 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
+# The C# benchmark takes its own flags; everything after --csharp is its.
+if [[ ${1:-} == --csharp ]]; then
+    shift
+    exec "$root/bench/csharp/run.sh" "$@"
+fi
 for argument in "$@"; do
     case "$argument" in
         --windows) windows32=1 windows64=1 ;;

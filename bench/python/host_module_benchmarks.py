@@ -16,10 +16,22 @@ Python/IMPLEMENTATION/FUNCTION/SIZE, SIZE being the bytes before encoding:
   base64     the standard library's function
   pybase64   pybase64's (Base64 only: it has no Base32)
 
-The inputs have no zero bytes, which the library's interface cannot take;
+These inputs have no zero bytes, which the bare export cannot take;
 decoders get padded text as their peers' encoders write it. After the run a
 table gives GB/s of input and each time relative to the ctypes floor in the
 same run (1.20 = 20 % longer than the bare call).
+
+The encoders also run at 1 MiB on data holding zero bytes, which the module
+encodes along its own ways, named Python/IMPLEMENTATION/FUNCTION/SIZE/SHAPE:
+
+  SHAPE      random: random bytes (about 1 Base64 group in 85 holds a zero);
+             utf16: ASCII text as UTF-16LE (every group holds one);
+             no-zero: the data above, for every-group alone
+  every-group  the module patching every group, as it patches the groups
+             that hold a zero: what calling the library still saves
+
+A second table gives their GB/s and times relative to base64's in the same
+run and to the module's on the data without zero bytes.
 """
 import argparse
 import base64
@@ -41,6 +53,9 @@ import google_benchmark as benchmark  # noqa: E402
 from ratio_table import size_text  # noqa: E402
 
 SIZES = (16, 4096, 65536, 1 << 20)
+SHAPE_SIZE = 1 << 20
+SHAPES = ("no-zero", "random", "utf16")
+ENCODERS = ("b64encode", "b32encode")
 FUNCTIONS = ("b64encode", "b64decode", "b32encode", "b32decode")
 EXPORTS = {"b64encode": "GetBase64Encode", "b64decode": "GetBase64Decode",
            "b32encode": "GetBase32Encode", "b32decode": "GetBase32Decode"}
@@ -51,6 +66,18 @@ def inputs(size):
     generator = random.Random(size)
     data = bytes(generator.randrange(1, 256) for _ in range(size))
     return data, base64.b64encode(data), base64.b32encode(data)
+
+
+def shaped_data(shape, size):
+    """size bytes of the given shape (see the docstring)."""
+    if shape == "no-zero":
+        return inputs(size)[0]
+    generator = random.Random("%s/%d" % (shape, size))
+    if shape == "random":
+        return generator.getrandbits(8 * size).to_bytes(size, "little")
+    words = [bytes(generator.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(n)) for n in range(1, 9)]
+    text = b" ".join(generator.choice(words) for _ in range(size // 8))
+    return text.decode("ascii").encode("utf-16-le")[:size]
 
 
 def bare_exports(path):
@@ -94,6 +121,18 @@ def implementations(library_path):
     return table
 
 
+def every_group_encoders():
+    """FUNCTION -> callable(data, result length): the module's patching of
+    the groups that hold a zero, applied to every group."""
+    import tessora
+    encoders = {}
+    for function, encoding in (("b64encode", tessora._BASE64), ("b32encode", tessora._BASE32)):
+        def encode(data, length, encoding=encoding):
+            return tessora._encode_patched(encoding, data, range(0, len(data), encoding.bytes))
+        encoders[function] = encode
+    return encoders
+
+
 def register(implementation, function, call, size):
     data, base64_text, base32_text = inputs(size)
     argument, result = {"b64encode": (data, base64_text), "b64decode": (base64_text, data),
@@ -110,15 +149,45 @@ def register(implementation, function, call, size):
     benchmark.register(run, name="Python/%s/%s/%d" % (implementation, function, size))
 
 
+def register_shaped(implementation, function, call, shape):
+    data = shaped_data(shape, SHAPE_SIZE)
+    expected = getattr(base64, function)(data)
+    if call(data, len(expected)) != expected:
+        raise SystemExit("Python/%s/%s/%d/%s gives a wrong result" % (implementation, function, SHAPE_SIZE, shape))
+
+    def run(state):
+        length = len(expected)
+        while state:
+            call(data, length)
+        state.bytes_processed = state.iterations * SHAPE_SIZE
+
+    benchmark.register(run, name="Python/%s/%s/%d/%s" % (implementation, function, SHAPE_SIZE, shape))
+
+
 def print_table(path, markdown):
     with open(path, encoding="utf-8") as stream:
         runs = json.load(stream)["benchmarks"]
     speed = {}
+    shaped = {}
     for run in runs:
         if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
             continue
         parts = run["run_name"].split("/")
-        speed[(parts[1], parts[2], int(parts[3]))] = run["bytes_per_second"]
+        if len(parts) == 5:
+            shaped[(parts[1], parts[2], parts[4])] = run["bytes_per_second"]
+        else:
+            speed[(parts[1], parts[2], int(parts[3]))] = run["bytes_per_second"]
+    # The shaped table's no-zero row is the plain run at its size.
+    for (name, function, size), value in speed.items():
+        if size == SHAPE_SIZE and function in ENCODERS:
+            shaped[(name, function, "no-zero")] = value
+    print_rows(*plain_rows(speed), markdown)
+    if any(shape != "no-zero" for _, _, shape in shaped):
+        print()
+        print_rows(*shaped_rows(shaped), markdown)
+
+
+def plain_rows(speed):
     names = [n for n in ("ctypes", "tessora", "base64", "pybase64") if any(k[0] == n for k in speed)]
     header = ["function", "size"] + ["%s GB/s" % n for n in names] + ["x ctypes: %s" % n for n in names[1:]]
     rows = []
@@ -133,6 +202,36 @@ def print_table(path, markdown):
             row += ["%.2f" % (floor / speed[(n, function, size)]) if floor and (n, function, size) in speed
                     else "-" for n in names[1:]]
             rows.append(row)
+    return header, rows
+
+
+def shaped_rows(shaped):
+    names = [n for n in ("tessora", "every-group", "base64", "pybase64") if any(k[0] == n for k in shaped)]
+    header = (["function", "data"] + ["%s GB/s" % n for n in names]
+              + ["x base64: %s" % n for n in names if n != "base64"] + ["x no-zero: tessora"])
+    rows = []
+    for function in ENCODERS:
+        for shape in SHAPES:
+            if not any((n, function, shape) in shaped for n in names):
+                continue
+            row = [function, shape]
+            row += ["%.3f" % (shaped[(n, function, shape)] / 1e9) if (n, function, shape) in shaped else "-"
+                    for n in names]
+            row += [ratio(shaped, ("base64", function, shape), (n, function, shape)) for n in names if n != "base64"]
+            row.append(ratio(shaped, ("tessora", function, "no-zero"), ("tessora", function, shape)))
+            rows.append(row)
+    return header, rows
+
+
+def ratio(speeds, base, key):
+    """The time of key relative to that of base (2.00 = twice as long)."""
+    if base in speeds and key in speeds:
+        value = speeds[base] / speeds[key]
+        return "%.2f" % value if value >= 0.1 else "%.4f" % value
+    return "-"
+
+
+def print_rows(header, rows, markdown):
     if markdown:
         print("| " + " | ".join(header) + " |")
         print("|---|" + "---:|" * (len(header) - 1))
@@ -158,6 +257,14 @@ def main():
             for implementation, functions in table.items():
                 if function in functions:
                     register(implementation, function, functions[function], size)
+    every_group = every_group_encoders()
+    for function in ENCODERS:
+        for shape in SHAPES:
+            if shape != "no-zero":
+                for implementation in ("tessora", "base64", "pybase64"):
+                    if function in table.get(implementation, {}):
+                        register_shaped(implementation, function, table[implementation][function], shape)
+            register_shaped("every-group", function, every_group[function], shape)
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "python.json")
         benchmark.initialize([sys.argv[0], "--benchmark_out=" + out, "--benchmark_out_format=json"] + rest)

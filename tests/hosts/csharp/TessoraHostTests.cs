@@ -324,7 +324,8 @@ static class TessoraHostTests
 
     // Decoders against text from Convert.ToBase64String and from the bit
     // model: every byte back, the zero bytes included, with and without
-    // padding. Encoders on the same data with its zero bytes replaced.
+    // padding. Encoders on the same data, and on it with its zero bytes
+    // replaced, which the library gets as it is.
     private static void RandomData()
     {
         Random random = new Random(seed);
@@ -343,7 +344,8 @@ static class TessoraHostTests
                 }
                 Check.Bytes(data, codec.Decode(text), codec.Name + "Decode, " + what);
                 Check.Bytes(data, codec.Decode(text.TrimEnd('=')), codec.Name + "Decode unpadded, " + what);
-                Check.Text(codec.Expected(nonZero), codec.Encode(nonZero), codec.Name + "Encode, " + what);
+                Check.Text(text, codec.Encode(data), codec.Name + "Encode, " + what);
+                Check.Text(codec.Expected(nonZero), codec.Encode(nonZero), codec.Name + "Encode without zeros, " + what);
             }
             Check.Bytes(nonZero, Convert.FromBase64String(Tessora.Base64Encode(nonZero)),
                         "Convert.FromBase64String of Base64Encode, " + length + " random bytes");
@@ -409,8 +411,8 @@ static class TessoraHostTests
         Check.Text("\uFFFD", Tessora.Base64DecodeToString("/w=="), "Base64DecodeToString of the byte ff");
         Check.Text("\uFFFD", Tessora.Base32DecodeToString("74======"), "Base32DecodeToString of the byte ff");
 
-        // Random text from all of Unicode but U+0000: BMP characters and
-        // surrogate pairs.
+        // Random text from all of Unicode: BMP characters, U+0000 (a zero
+        // byte in UTF-8) one time in eight, and surrogate pairs.
         Random random = new Random(seed + 1);
         for (int round = 0; round < 200; ++round)
         {
@@ -418,7 +420,11 @@ static class TessoraHostTests
             int length = random.Next(40);
             for (int i = 0; i < length; ++i)
             {
-                int codePoint = random.Next(4) == 0 ? random.Next(0x10000, 0x110000) : random.Next(1, 0x10000);
+                int codePoint = random.Next(4) == 0 ? random.Next(0x10000, 0x110000) : random.Next(0x10000);
+                if (random.Next(8) == 0)
+                {
+                    codePoint = 0;
+                }
                 if (codePoint >= 0xD800 && codePoint < 0xE000)
                 {
                     codePoint -= 0x1000;
@@ -481,6 +487,144 @@ static class TessoraHostTests
         }
     }
 
+    // --- Zero bytes ----------------------------------------------------------
+
+    // Bytes holding zeros and their encodings by Python's base64.b64encode
+    // and base64.b32encode: zeros alone, at either end of a group, in a short
+    // last group, UTF-16LE text.
+    private static readonly string[][] ZeroVectors =
+    {
+        new[] { "00", "AA==", "AA======" },
+        new[] { "0000", "AAA=", "AAAA====" },
+        new[] { "000000", "AAAA", "AAAAA===" },
+        new[] { "00000000", "AAAAAA==", "AAAAAAA=" },
+        new[] { "0000000000", "AAAAAAA=", "AAAAAAAA" },
+        new[] { "000000000000", "AAAAAAAA", "AAAAAAAAAA======" },
+        new[] { "0066", "AGY=", "ABTA====" },
+        new[] { "6600", "ZgA=", "MYAA====" },
+        new[] { "666f00", "Zm8A", "MZXQA===" },
+        new[] { "006f6f", "AG9v", "ABXW6===" },
+        new[] { "666f6f6200", "Zm9vYgA=", "MZXW6YQA" },
+        new[] { "006f6f6261", "AG9vYmE=", "ABXW6YTB" },
+        new[] { "ff00ff00ff00", "/wD/AP8A", "74AP6AH7AA======" },
+        new[] { "66006f006f00", "ZgBvAG8A", "MYAG6ADPAA======" },
+        new[] { "48006900e900", "SABpAOkA", "JAAGSAHJAA======" },
+    };
+
+    // Text holding U+0000, whose UTF-8 form holds zero bytes.
+    private static readonly string[] TextsWithZeros = { "\0", "a\0b", "\0\u00e9\0", "\0\0\0\0\0\0", "\U0001F600\0" };
+
+    // Bytes from 1 to 255 in no short period, to put zeros into.
+    private static byte[] NonZeroBackground(int length)
+    {
+        byte[] data = new byte[length];
+        for (int i = 0; i < length; ++i)
+        {
+            data[i] = (byte)((i * 89 + 17) % 255 + 1);
+        }
+        return data;
+    }
+
+    private static byte[] WithZerosAt(byte[] background, params int[] places)
+    {
+        byte[] data = (byte[])background.Clone();
+        foreach (int place in places)
+        {
+            data[place] = 0;
+        }
+        return data;
+    }
+
+    // The encoders against Convert and the bit model; the caller's array
+    // must come back as it was.
+    private static void EncodesAsExpected(byte[] data, string what)
+    {
+        foreach (Codec codec in Codecs)
+        {
+            byte[] before = (byte[])data.Clone();
+            Check.Text(codec.Expected(data), codec.Encode(data), codec.Name + "Encode of " + what);
+            Check.Bytes(before, data, codec.Name + "Encode left " + what + " as it was");
+        }
+    }
+
+    // Every length from 0 to 64: all zero, a zero in each single place, at
+    // both ends, and up to 20 bytes a zero in each pair of places (two in
+    // one group, in neighbouring groups, in a short last group). Then UTF-16
+    // text, both byte orders, and text holding U+0000.
+    private static void ZeroBytes()
+    {
+        foreach (string[] row in ZeroVectors)
+        {
+            byte[] data = Check.FromHex(row[0]);
+            Check.Text(row[1], Tessora.Base64Encode(data), "Base64Encode of " + row[0]);
+            Check.Text(row[2], Tessora.Base32Encode(data), "Base32Encode of " + row[0]);
+        }
+        for (int length = 0; length <= 64; ++length)
+        {
+            byte[] background = NonZeroBackground(length);
+            EncodesAsExpected(new byte[length], length + " zero bytes");
+            for (int p = 0; p < length; ++p)
+            {
+                EncodesAsExpected(WithZerosAt(background, p), length + " bytes with a zero at " + p);
+                for (int q = p + 1; q < length && length <= 20; ++q)
+                {
+                    EncodesAsExpected(WithZerosAt(background, p, q), length + " bytes with zeros at " + p + " and " + q);
+                }
+            }
+            if (length >= 2)
+            {
+                EncodesAsExpected(WithZerosAt(background, 0, length - 1), length + " bytes with a zero at both ends");
+            }
+        }
+
+        Random random = new Random(seed + 3);
+        for (int round = 0; round < 100; ++round)
+        {
+            StringBuilder text = new StringBuilder();
+            int length = random.Next(40);
+            for (int i = 0; i < length; ++i)
+            {
+                text.Append(random.Next(2) == 0 ? (char)random.Next(0x20, 0x7F) : (char)random.Next(0xD800));
+            }
+            EncodesAsExpected(Encoding.Unicode.GetBytes(text.ToString()), "UTF-16LE " + Check.Quote(text.ToString()));
+            EncodesAsExpected(Encoding.BigEndianUnicode.GetBytes(text.ToString()),
+                              "UTF-16BE " + Check.Quote(text.ToString()));
+        }
+        foreach (string text in TextsWithZeros)
+        {
+            byte[] utf8 = Encoding.UTF8.GetBytes(text);
+            foreach (Codec codec in Codecs)
+            {
+                Check.Text(codec.Expected(utf8), codec.EncodeText(text), codec.Name + "Encode " + Check.Quote(text));
+            }
+        }
+    }
+
+    // Data of 1 MiB and a little over (the last group short): random bytes,
+    // a zero in about one group of 85 (Base64), with zeros at both ends;
+    // UTF-16LE of ASCII text, a zero in every group; all zeros.
+    private static void LargeDataWithZeros()
+    {
+        Random random = new Random(seed + 4);
+        for (int extra = 0; extra < 5; ++extra)
+        {
+            int length = (1 << 20) + extra;
+            byte[] randomBytes = new byte[length];
+            random.NextBytes(randomBytes);
+            randomBytes[0] = 0;
+            randomBytes[length - 1] = 0;
+            EncodesAsExpected(randomBytes, length + " random bytes");
+
+            byte[] utf16 = new byte[length];
+            for (int i = 0; i + 1 < length; i += 2)
+            {
+                utf16[i] = (byte)(i % 190 < 95 ? 0x20 + i % 95 : 'a' + i % 26);
+            }
+            EncodesAsExpected(utf16, length + " bytes of UTF-16LE text");
+        }
+        EncodesAsExpected(new byte[1 << 20], "1 MiB of zero bytes");
+    }
+
     // --- Rejected arguments --------------------------------------------------
 
     private sealed class Rejection
@@ -499,17 +643,10 @@ static class TessoraHostTests
         }
     }
 
-    // Zero bytes and characters in every position class, non-ASCII text for
-    // the decoders, unpaired surrogates for the text encoders.
+    // Zero characters in every position class and non-ASCII text for the
+    // decoders, unpaired surrogates for the text encoders.
     private static readonly Rejection[] Rejections =
     {
-        new Rejection("Base64Encode(byte[]) 00", delegate { Tessora.Base64Encode(new byte[] { 0 }); }, "data", 0),
-        new Rejection("Base64Encode(byte[]) 61 62 00", delegate { Tessora.Base64Encode(new byte[] { 0x61, 0x62, 0 }); }, "data", 2),
-        new Rejection("Base32Encode(byte[]) 61 00 62", delegate { Tessora.Base32Encode(new byte[] { 0x61, 0, 0x62 }); }, "data", 1),
-        new Rejection("Base32Encode(byte[]) 00 00", delegate { Tessora.Base32Encode(new byte[] { 0, 0 }); }, "data", 0),
-        new Rejection("Base64Encode(string) ab\\0", delegate { Tessora.Base64Encode("ab\0"); }, "text", 2),
-        new Rejection("Base32Encode(string) \\0", delegate { Tessora.Base32Encode("\0"); }, "text", 0),
-        new Rejection("Base32Encode(string) \u00e9\\0", delegate { Tessora.Base32Encode("\u00e9\0"); }, "text", 1),
         new Rejection("Base64Decode Zm\\09v", delegate { Tessora.Base64Decode("Zm\09v"); }, "text", 2),
         new Rejection("Base64DecodeToString \\0Zg==", delegate { Tessora.Base64DecodeToString("\0Zg=="); }, "text", 0),
         new Rejection("Base32Decode MY=\\0", delegate { Tessora.Base32Decode("MY=\0"); }, "text", 3),
@@ -519,6 +656,7 @@ static class TessoraHostTests
         new Rejection("Base32Decode MY\u20ac", delegate { Tessora.Base32Decode("MY\u20ac"); }, "text", 2),
         new Rejection("Base32DecodeToString M\uFFFD", delegate { Tessora.Base32DecodeToString("M\uFFFD"); }, "text", 1),
         new Rejection("Base64Encode(string) a\\uD800b", delegate { Tessora.Base64Encode("a\uD800b"); }, "text", 1),
+        new Rejection("Base64Encode(string) \\0\\uD800", delegate { Tessora.Base64Encode("\0\uD800"); }, "text", 1),
         new Rejection("Base64Encode(string) \\uDC00", delegate { Tessora.Base64Encode("\uDC00"); }, "text", 0),
         new Rejection("Base32Encode(string) ab\\uD83D", delegate { Tessora.Base32Encode("ab\uD83D"); }, "text", 2),
         new Rejection("Base32Encode(string) \\uDE00\\uD83D", delegate { Tessora.Base32Encode("\uDE00\uD83D"); }, "text", 0),
@@ -663,17 +801,16 @@ static class TessoraHostTests
                     for (int call = 0; call < callsPerThread; ++call)
                     {
                         byte[] data = RandomBytes(random, random.Next(1, 300));
-                        byte[] nonZero = WithoutZeros(data);
                         switch ((call + index) % 4)
                         {
                             case 0:
-                                Check.Text(Convert.ToBase64String(nonZero), Tessora.Base64Encode(nonZero), "Base64Encode");
+                                Check.Text(Convert.ToBase64String(data), Tessora.Base64Encode(data), "Base64Encode");
                                 break;
                             case 1:
                                 Check.Bytes(data, Tessora.Base64Decode(Convert.ToBase64String(data)), "Base64Decode");
                                 break;
                             case 2:
-                                Check.Text(ModelBase32(nonZero), Tessora.Base32Encode(nonZero), "Base32Encode");
+                                Check.Text(ModelBase32(data), Tessora.Base32Encode(data), "Base32Encode");
                                 break;
                             default:
                                 Check.Bytes(data, Tessora.Base32Decode(ModelBase32(data)), "Base32Decode");
@@ -776,6 +913,8 @@ static class TessoraHostTests
             new KeyValuePair<string, Action>("RFC 4648 vectors", RfcVectorsBothWays),
             new KeyValuePair<string, Action>("UTF-8 text", Utf8Text),
             new KeyValuePair<string, Action>("lenient input", LenientInput),
+            new KeyValuePair<string, Action>("zero bytes in every place of a group", ZeroBytes),
+            new KeyValuePair<string, Action>("zero bytes at 1 MiB", LargeDataWithZeros),
             new KeyValuePair<string, Action>("zero, non-ASCII and unpaired surrogate arguments", RejectedArguments),
             new KeyValuePair<string, Action>("null arguments", NullArgumentsRejected),
             new KeyValuePair<string, Action>("decoded length with \"=\" in every position", DecodedLength),

@@ -35,9 +35,9 @@ static class TessoraLargeResultTests
         return match.Success ? long.Parse(match.Groups[1].Value) : -1;
     }
 
-    // Bytes from 1 to 255, none zero (the library stops at a zero byte), in
-    // no short period, so that a piece of the text copied to the wrong place
-    // shows.
+    // Bytes from 1 to 255, in no short period, so that a piece of the text
+    // copied to the wrong place shows. None is zero: the text is all the
+    // library's, and PeakBytes counts no list of zero groups.
     private static byte[] NonZeroBytes(int length)
     {
         byte[] data = new byte[length];

@@ -14,7 +14,8 @@ if(NOT WIN32)
     message(STATUS "${name} skipped: ${reason}")
   endfunction()
 
-  set(tessora_csharp_tests tessora_host_csharp tessora_host_csharp_not_found tessora_host_csharp_large)
+  set(tessora_csharp_tests tessora_host_csharp tessora_host_csharp_not_found tessora_host_csharp_large
+    tessora_host_csharp_faults)
   # A sanitized library can only be loaded by a program built with the same
   # sanitizer runtime, which mono is not.
   if(TESSORA_SANITIZE)
@@ -71,6 +72,13 @@ if(NOT WIN32)
       ENVIRONMENT "LD_LIBRARY_PATH="
       SKIP_REGULAR_EXPRESSION "skipped: "
       TIMEOUT 300)
+
+    # Faults planted one at a time in copies of the module, each compiled
+    # with the tests and run: the tests must fail on every one.
+    add_test(NAME tessora_host_csharp_faults
+      COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_LIST_DIR}/plant_faults.sh ${PROJECT_SOURCE_DIR}
+              ${TESSORA_MCS} ${TESSORA_MONO} $<TARGET_FILE_DIR:tessora> ${tessora_csharp_dir}/faults)
+    set_tests_properties(tessora_host_csharp_faults PROPERTIES TIMEOUT 300)
 
     # Texts of 2^30 characters and more: about 6 GB at once (the program
     # skips itself with less free), so never beside other tests; the timeout

@@ -23,8 +23,14 @@ language, with comments left out and string literals kept apart:
 - the VBA and AutoHotkey modules state the decoded-length rule in the form
   this reader knows, with the library's remainders, and the VBA module hands
   it the number of symbols (vba_helpers.py).
-- the PowerShell functions take each element of an array on their own and
-  give "" for an empty pipeline (powershell_inputs.py).
+- the VBA module hands paths to W functions only, keeps file handles in
+  LongPtr, and keeps the statements its zero-group path, its refusal of
+  non-ASCII decoder text and its temporary-file write rest on (vba_helpers.py).
+- the PowerShell functions take each element of an array on their own,
+  nested arrays alike by name and piped, and give "" for an empty pipeline;
+  the encoders take files (-Path, -LiteralPath, FileInfo) and the decoders
+  write -OutFile through a temporary file moved over the target
+  (powershell_inputs.py).
 
 It prints what it found for each module and exits 1 on any problem.
 """
@@ -497,6 +503,7 @@ def check_vba(report, path):
             report.note(f"declares all four {label}")
     check_names(report, source)
     vba_helpers.check_decoded_count(report, source)
+    vba_helpers.check_module(report, source)
     check_rule(report, source, VBA_RULE,
                lambda p: f"'Select Case k Mod {p}' / 'Case {', '.join(map(str, sorted(COMPLETING_REMAINDERS[p])))}: "
                          f"Name = True' / 'End Select'")

@@ -14,10 +14,28 @@ block whole. So the module must:
   that is not a string (ConvertFrom-*) or a string or bytes (ConvertTo-*);
 - in ConvertTo-*, gather [byte]s and, in the end block, encode them, or the
   zero bytes of a call that received nothing (an empty file piped in sends
-  no object, so no process block runs, and the result must still be "").
+  no object, so no process block runs, and the result must still be "");
+- take apart an array found among the elements by calling the same function
+  on it: the pipeline unrolls one level of an array before the process block
+  sees it, so without that a nested array given by name would be an error
+  while the same array piped gave its elements;
+- in ConvertTo-*, read a FileInfo element (Get-ChildItem piped in) as a file,
+  and take -Path and -LiteralPath, each mandatory in a parameter set of its
+  own beside $InputObject's default one, -LiteralPath with the alias PSPath:
+  -Path resolved with its wildcards (GetResolvedProviderPathFromPSPath),
+  -LiteralPath without (GetUnresolvedProviderPathFromPSPath), only in the
+  FileSystem provider;
+- in ConvertFrom-*, take -OutFile, mandatory in a parameter set that
+  -AsString is not in, resolved from PowerShell's current location when the
+  call starts, and write it as bytes (no Set-Content, Out-File or text
+  writer, which add a byte order mark or a line break) into a new temporary
+  file (CreateNew) beside the target, flushed to disk, then Replace or Move
+  it over the target, in a try whose catch removes the temporary file and
+  throws; a read-only target is refused, as a rename would replace it on
+  Linux.
 
 The code read for each function is its block and the bodies of the module's
-functions that the block calls.
+functions that the block calls (for the file checks: and those they call).
 """
 import re
 
@@ -151,3 +169,203 @@ def check_inputs(report, source):
             check_elements(report, line, name, process, ("byte", "string", "byte[]"))
             check_end(report, line, name, with_callees(named_block(body, "end"), helpers))
     report.note("takes each element of an array on its own and encodes an empty pipeline as \"\"")
+    check_files(report, source, defined)
+
+
+# --- Nested arrays, files, parameter sets -------------------------------------
+
+SET_NAME = re.compile(r"ParameterSetName\s*=\s*'([^']*)'", re.I)
+DEFAULT_SET = re.compile(r"DefaultParameterSetName\s*=\s*'([^']*)'", re.I)
+TEXT_WRITERS = re.compile(r"\b(Set-Content|Add-Content|Out-File|WriteAllText|WriteAllLines|StreamWriter)\b", re.I)
+
+
+def closing_paren(code, open_paren):
+    """The offset just past the bracket that closes the one at open_paren."""
+    depth = 0
+    for index in range(open_paren, len(code)):
+        if code[index] in "([":
+            depth += 1
+        elif code[index] in ")]":
+            depth -= 1
+            if depth == 0:
+                return index + 1
+    return len(code)
+
+
+def parameters(code):
+    """name (lower case) -> the attributes and type written in front of it in
+    the function's param(...) block; code keeps its string literals."""
+    match = re.search(r"\bparam\s*\(", code, re.I)
+    if not match:
+        return {}
+    block = code[match.end():closing_paren(code, match.end() - 1) - 1]
+    found, depth, start = {}, 0, 0
+    for index, c in enumerate(block + ","):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "," and depth == 0:
+            chunk = block[start:index]
+            name = re.search(r"\$(\w+)\s*(?:=[^$]*)?$", chunk.strip(), re.S)
+            if name:
+                found[name.group(1).lower()] = chunk[:chunk.rfind("$" + name.group(1))]
+            start = index + 1
+    return found
+
+
+def set_of(attributes):
+    match = SET_NAME.search(attributes)
+    return match.group(1) if match else None
+
+
+def mandatory(attributes):
+    return re.search(r"Mandatory\s*=\s*\$true", attributes, re.I)
+
+
+def reachable(block, defined):
+    """block, followed by the bodies of the module's functions it calls, of
+    those they call, and so on."""
+    seen, queue, texts = set(), [block], [block]
+    while queue:
+        text = queue.pop()
+        for name, (_, body) in defined.items():
+            if name not in seen and re.search(r"(?<![\w-])" + re.escape(name) + r"(?![\w-])", text, re.I):
+                seen.add(name)
+                queue.append(body)
+                texts.append(body)
+    return "\n".join(texts)
+
+
+def owner_of(defined, loop):
+    """The name of the module's function whose body holds loop."""
+    for name, (_, body) in defined.items():
+        if loop in body:
+            return name
+    return None
+
+
+def check_nested(report, line, name, owner, element, loop):
+    """The element loop of owner must call owner on an element that is
+    itself a list."""
+    if not (tests_type(loop, element, "System.Collections.IList")
+            and re.search(r"(?<![\w-])" + re.escape(owner) + r"\s+[^\n]*\$" + element + r"\b", loop, re.I)):
+        report.problem(line, f"{name} does not take apart an array inside an array ({owner} on an IList "
+                             f"${element}): given by name it would be an error, piped it gives its elements")
+
+
+def check_path_parameters(report, line, name, params, binding):
+    own = set_of(params.get("inputobject", ""))
+    default = DEFAULT_SET.search(binding)
+    if own is None or not default or default.group(1) != own:
+        report.problem(line, f"{name}'s default parameter set is not one of $InputObject's own: -Path and "
+                             "-LiteralPath must not bind together with it")
+    sets = {own}
+    for parameter, label in (("path", "-Path"), ("literalpath", "-LiteralPath")):
+        if parameter not in params:
+            report.problem(line, f"{name} has no {label} parameter")
+            continue
+        attributes = params[parameter]
+        if not mandatory(attributes) or set_of(attributes) in sets:
+            report.problem(line, f"{name}'s {label} is not mandatory in a parameter set of its own")
+        sets.add(set_of(attributes))
+        if not re.search(r"\[\s*string\s*\[\s*\]\s*\]", attributes, re.I):
+            report.problem(line, f"{name}'s {label} is not [string[]]")
+    if "literalpath" in params and not re.search(r"Alias\([^)]*'PSPath'", params["literalpath"], re.I):
+        report.problem(line, f"{name}'s -LiteralPath lacks the alias PSPath, as PowerShell's own cmdlets have")
+
+
+def check_path_resolution(report, line, name, code):
+    rules = (
+        (r"GetResolvedProviderPathFromPSPath\s*\(", "-Path does not expand wildcards "
+         "(GetResolvedProviderPathFromPSPath)"),
+        (r"GetUnresolvedProviderPathFromPSPath\s*\(", "-LiteralPath is not taken as written "
+         "(GetUnresolvedProviderPathFromPSPath)"),
+        (r"'FileSystem'", "does not check that the paths are in the FileSystem provider"),
+        (r"\[IO\.File\]::ReadAllBytes\(", "does not read the files' bytes (ReadAllBytes)"),
+    )
+    for pattern, message in rules:
+        if not re.search(pattern, code, re.I):
+            report.problem(line, f"{name}: {message}")
+
+
+def check_out_file(report, line, name, params, binding, begin, end):
+    out = params.get("outfile")
+    if out is None:
+        report.problem(line, f"{name} has no -OutFile parameter")
+        return
+    if not mandatory(out) or set_of(out) is None or set_of(out) == set_of(params.get("asstring", "")):
+        report.problem(line, f"{name}'s -OutFile is not mandatory in a parameter set without -AsString")
+    default = DEFAULT_SET.search(binding)
+    if default and default.group(1) == set_of(out):
+        report.problem(line, f"{name}'s default parameter set is -OutFile's")
+    if not re.search(r"GetUnresolvedProviderPathFromPSPath\s*\(\s*\$OutFile\b", begin, re.I):
+        report.problem(line, f"{name} does not resolve -OutFile from PowerShell's current location when the "
+                             "call starts (GetUnresolvedProviderPathFromPSPath($OutFile) in the begin block)")
+    writer = TEXT_WRITERS.search(end)
+    if writer:
+        report.problem(line, f"{name} writes -OutFile with {writer.group(1)}, which adds a byte order mark or "
+                             "a line break; write the bytes")
+    create = re.search(r"FileMode\]::CreateNew\b", end, re.I)
+    moved = re.search(r"\[IO\.File\]::(?:Replace|Move)\(\s*\$(\w+)", end, re.I)
+    rules = (
+        (create, "does not write -OutFile to a new temporary file (FileMode CreateNew)"),
+        (re.search(r"GetDirectoryName\(", end, re.I), "does not put the temporary file beside the target "
+         "(GetDirectoryName): a move to another volume is a copy"),
+        (re.search(r"\.Flush\(\s*\$true\s*\)", end, re.I), "does not flush the temporary file to disk "
+         "(Flush($true)) before it moves it"),
+        (moved, "does not move the temporary file over the target ([IO.File]::Replace or Move)"),
+        (re.search(r"FileAttributes\]::ReadOnly\b|\.IsReadOnly\b", end, re.I), "does not refuse a read-only "
+         "target, which a rename replaces on Linux"),
+    )
+    for found, message in rules:
+        if not found:
+            report.problem(line, f"{name}: {message}")
+    if create and moved and moved.start() < create.start():
+        report.problem(line, f"{name} moves the temporary file before it writes it")
+    if moved:
+        catch = re.search(r"\}\s*catch\s*\{", end[moved.end():], re.I)
+        handler = ""
+        if catch:
+            brace = moved.end() + catch.end() - 1
+            handler = end[brace:closing(end, brace)]
+        if not re.search(r"\[IO\.File\]::Delete\(\s*\$" + moved.group(1) + r"\b", handler, re.I):
+            report.problem(line, f"{name}: a failed write does not remove the temporary file (a catch after "
+                                 f"the move deleting ${moved.group(1)})")
+        if not re.search(r"\bthrow\b", handler, re.I):
+            report.problem(line, f"{name}: a failed write raises no error (throw in the catch after the move)")
+
+
+def check_files(report, source, defined):
+    """Read in the code view: parameter set names and provider names are
+    string literals."""
+    helpers = {n: (o, source.code[o:o + len(t)]) for n, (o, t) in defined.items()
+               if not n.startswith(("convertto-", "convertfrom-"))}
+    for name in DECODERS + ENCODERS:
+        if name.lower() not in defined:
+            continue
+        offset, bare_body = defined[name.lower()]
+        line = source.line(offset)
+        body = source.code[offset:offset + len(bare_body)]
+        params = parameters(body)
+        param = re.search(r"\bparam\s*\(", body, re.I)
+        binding = body[:param.start()] if param else ""
+        process = reachable(named_block(body, "process"), helpers)
+        loops = [(e, b) for e, b in element_loops(process) if calls_on(b, e)]
+        if loops:
+            element, loop = loops[0]
+            owner = owner_of(helpers, loop)
+            if owner:
+                check_nested(report, line, name, owner, element, loop)
+        if name in ENCODERS:
+            if loops and not (tests_type(loop, element, "System.IO.FileInfo")
+                              and re.search(r"ReadAllBytes\(\s*\$" + element + r"\.FullName", loop, re.I)):
+                report.problem(line, f"{name} does not read a FileInfo element (Get-ChildItem piped in) as a file")
+            check_path_parameters(report, line, name, params, binding)
+            check_path_resolution(report, line, name, process)
+        else:
+            begin = reachable(named_block(body, "begin"), helpers)
+            end = reachable(named_block(body, "end"), helpers)
+            check_out_file(report, line, name, params, binding, begin, end)
+    report.note("takes nested arrays alike by name and piped, files by -Path, -LiteralPath and FileInfo, "
+                "and writes -OutFile through a temporary file")

@@ -238,6 +238,92 @@ class PlantedFaults(unittest.TestCase):
              "declares GetTickCount from kernel32, whose parameters this check does not know"),
         ))
 
+    def test_vba_file_declares(self):
+        write = "(ByVal fileHandle As LongPtr, ByVal buffer As LongPtr, ByVal bytesToWrite As Long, ByRef bytesWritten As Long"
+        self.planted_rows("Tessora.bas", (
+            # A handle is pointer-sized under VBA7, as a parameter and as a result.
+            (write, write.replace("fileHandle As LongPtr", "fileHandle As Long"),
+             "fileHandle of WriteFile As Long under #If VBA7; it is a pointer: As LongPtr"),
+            ("ByVal templateFile As LongPtr) As LongPtr", "ByVal templateFile As LongPtr) As Long",
+             "result of CreateFileW As Long under #If VBA7; it is a pointer"),
+            ('CreateFileW Lib "kernel32" (ByVal fileName As Long,', 'CreateFileW Lib "kernel32" (ByVal fileName As LongPtr,',
+             "CreateFileW under #Else uses PtrSafe or LongPtr"),
+            ("Private Declare PtrSafe Function MoveFileExW", "Private Declare Function MoveFileExW",
+             "MoveFileExW under #If VBA7 lacks PtrSafe"),
+            ("(ByVal existingName As LongPtr, ByVal newName As LongPtr, ByVal flags As Long)",
+             "(ByVal existingName As LongPtr, ByVal newName As LongPtr, ByVal flags As LongPtr)",
+             "flags of MoveFileExW As LongPtr under #If VBA7; it is a 32-bit integer"),
+            # What Windows writes through a pointer is passed ByRef, in its size.
+            (write, write.replace("ByRef bytesWritten", "ByVal bytesWritten"),
+             "passes bytesWritten of WriteFile ByVal As Long under #If VBA7; it is the address of a DWORD"),
+            ("(ByVal fileHandle As Long, ByRef fileSize As Currency)", "(ByVal fileHandle As Long, ByRef fileSize As Long)",
+             "passes fileSize of GetFileSizeEx ByRef As Long under #Else; it is the address of a LARGE_INTEGER"),
+            # Paths go to the W functions, as StrPtr of a String.
+            ('Function DeleteFileW Lib "kernel32" (ByVal fileName As LongPtr)',
+             'Function DeleteFileA Lib "kernel32" (ByVal fileName As LongPtr)',
+             "declares DeleteFileA, which takes its path in the ANSI code page"),
+            ("        DeleteFileW StrPtr(temporary)\r\n", "        DeleteFileW temporary\r\n",
+             "hands DeleteFileW temporary as its path; hand it StrPtr(path)"),
+            ("handle = CreateFileW(StrPtr(path), GENERIC_READ", "handle = CreateFileW(VarPtr(path), GENERIC_READ",
+             "hands CreateFileW VarPtr(path) as its path"),
+            # A handle kept in a Long is cut to 32 bits in 64-bit Office.
+            ("    Dim temporary As String, handle As LongPtr,", "    Dim temporary As String, handle As Long,",
+             "keeps the handle CreateFileW returns in handle (As Long)"),
+            ("    Dim handle As LongPtr, size As Currency,", "    Dim handle, size As Currency,",
+             "keeps the handle CreateFileW returns in handle (undeclared)"),
+        ))
+
+    def test_vba_file_write_through_a_temporary_file(self):
+        move = ("    CloseHandle handle\r\n    If failure = 0 Then\r\n        If MoveFileExW(StrPtr(temporary), StrPtr(path), "
+                "MOVEFILE_REPLACE_EXISTING Or MOVEFILE_WRITE_THROUGH) = 0 Then failure = Err.LastDllError\r\n    End If\r\n")
+        self.planted_rows("Tessora.bas", (
+            ("handle = CreateFileW(StrPtr(temporary), GENERIC_WRITE", "handle = CreateFileW(StrPtr(path), GENERIC_WRITE",
+             "WriteWholeFile opens its target path itself"),
+            ("GENERIC_WRITE, 0, 0, CREATE_NEW,", "GENERIC_WRITE, 0, 0, 2,",
+             "WriteWholeFile opens temporary without CREATE_NEW"),
+            ('        temporary = path & ".tessora-" & attempt & ".tmp"',
+             '        temporary = Environ$("TEMP") & "\\tessora-" & attempt & ".tmp"',
+             "WriteWholeFile does not name temporary after path & ..."),
+            ("MOVEFILE_REPLACE_EXISTING Or MOVEFILE_WRITE_THROUGH) = 0", "MOVEFILE_REPLACE_EXISTING) = 0",
+             "WriteWholeFile moves without MOVEFILE_WRITE_THROUGH"),
+            (move, move.replace("    CloseHandle handle\r\n", "") + "    CloseHandle handle\r\n",
+             "WriteWholeFile does not close the temporary file (CloseHandle) before it moves it"),
+            ("        If FlushFileBuffers(handle) = 0 Then failure = Err.LastDllError\r\n", "",
+             "WriteWholeFile does not flush the temporary file (FlushFileBuffers)"),
+            ("        DeleteFileW StrPtr(temporary)\r\n", "",
+             "WriteWholeFile does not delete temporary (DeleteFileW) when the write or the move fails"),
+        ))
+
+    def test_vba_zero_groups(self):
+        self.planted_rows("Tessora.bas", (
+            ("groupStart = found - found Mod width", "groupStart = found",
+             "Encode does not hold the statement 'groupStart = found - found Mod width'"),
+            ("        width = 5\r\n", "        width = 8\r\n", "Encode does not hold the statement 'width = 5'"),
+            ("If found < count Then found = found + lstrlenA(VarPtr(argument(found)))",
+             "If found < count Then found = lstrlenA(VarPtr(argument(found)))",
+             "lstrlenA counts from where it starts"),
+            ("        found = groupStart + length\r\n", "        found = found + 1\r\n",
+             "the search goes on from the end of the group"),
+            ("Mid$(text, (starts(i) \\ width) * symbols + 1, symbols)", "Mid$(text, (starts(i) \\ width) * symbols, symbols)",
+             "group g's characters start at g * symbols + 1"),
+            ("For i = groupStart To groupStart + length - 1", "For i = groupStart To groupStart + width - 1",
+             "every byte of the group, and only of it, is replaced"),
+            ("ZERO_STAND_IN As Byte = 1 ", "ZERO_STAND_IN As Byte = 0 ", "ZERO_STAND_IN is not a non-zero Byte constant"),
+            ("0123456789+/", "0123456789-_", "BASE64_ALPHABET is not the RFC 4648 alphabet"),
+            ("        bitsPerSymbol = 6\r\n", "        bitsPerSymbol = 5\r\n",
+             "GroupText does not hold the statement 'bitsPerSymbol = 6'"),
+            ('Left$(text & "========", symbols)', 'Left$(text & "====", symbols)', 'a short last group is padded'),
+        ))
+
+    def test_vba_decoders_take_ascii_only(self):
+        self.planted_rows("Tessora.bas", (
+            ("    argument = Utf8Argument(text)\r\n    If UBound(argument) <> Len(text)",
+             "    argument = StrConv(text & vbNullChar, vbFromUnicode)\r\n    If UBound(argument) <> Len(text)",
+             "DecodeText does not hold the statement 'argument = Utf8Argument(text)'"),
+            ("    If UBound(argument) <> Len(text) Then RejectNonAscii text, caller\r\n", "",
+             "holds a character that is not ASCII"),
+        ))
+
     def test_vba_decoded_count(self):
         self.planted_rows("Tessora.bas", (
             ("DecodedLength(argument, UBound(argument), period)", "DecodedLength(argument, UBound(argument) + 1, period)",
@@ -385,10 +471,11 @@ class PlantedFaults(unittest.TestCase):
     # module are the Base64 ones.
     POWERSHELL_INPUT_FAULTS = (
         # A [string[]] parameter turns a number into its digits.
-        ("        $InputObject,\n        [switch] $AsString", "        [string[]] $InputObject,\n        [switch] $AsString",
+        ("        $InputObject,\n        [Parameter(ParameterSetName = 'Output')]",
+         "        [string[]] $InputObject,\n        [Parameter(ParameterSetName = 'Output')]",
          "types or casts $InputObject as [string[]]"),
         # An array cast to [string] is its elements joined with spaces.
-        ("process { Write-TessoraDecoded $MyInvocation.MyCommand.Name 'Base64Decode' $InputObject -AsString:$AsString }",
+        ("process { Write-TessoraDecoded $MyInvocation.MyCommand.Name 'Base64Decode' $InputObject -AsString:$AsString -Into $into }",
          "process { , [Tessora]::Base64Decode([string]$InputObject) }",
          "ConvertFrom-TessoraBase64 does not call the library on each element"),
         ("    if ($InputObject -is [System.Collections.IList]) { $texts = $InputObject }\n", "",
@@ -406,7 +493,7 @@ class PlantedFaults(unittest.TestCase):
          "ConvertTo-TessoraBase32 does not call the library on each element"),
         ("        if ($item -is [byte]) { $Call.Bytes.Add($item) }\n        elseif", "        if",
          "ConvertTo-TessoraBase64 does not gather [byte] elements"),
-        ("        else { throw (New-TessoraInputError $Call.Command 'strings and bytes' $item) }\n", "",
+        ("        else { throw (New-TessoraInputError $Call.Command 'strings, bytes and files' $item) }\n", "",
          "ConvertTo-TessoraBase32 converts any element"),
         # ReadAllBytes of an empty file piped in would give nothing.
         ("if ($Call.Bytes.Count -gt 0 -or $Call.Inputs -eq 0)", "if ($Call.Bytes.Count -gt 0)",
@@ -423,6 +510,62 @@ class PlantedFaults(unittest.TestCase):
 
     def test_powershell_input_faults(self):
         for old, new, fragment in self.POWERSHELL_INPUT_FAULTS:
+            with self.subTest(fragment):
+                shutil.copyfile(os.path.join(HOSTS, "Tessora.ps1"), os.path.join(self.hosts, "Tessora.ps1"))
+                self.plant("Tessora.ps1", old, new)
+                self.assertReported("Tessora.ps1", fragment)
+
+    # Nested arrays, files and -OutFile, in the same form.
+    POWERSHELL_FILE_FAULTS = (
+        # A nested array given by name would fall to the error.
+        ("        elseif ($item -is [System.Collections.IList]) { Add-TessoraEncodingInput $Call $item }\n", "",
+         "ConvertTo-TessoraBase64 does not take apart an array inside an array"),
+        ("            Write-TessoraDecoded $Command $Method $text -AsString:$AsString -Into $Into\n", "",
+         "ConvertFrom-TessoraBase32 does not take apart an array inside an array"),
+        ("        elseif ($item -is [System.IO.FileInfo]) { [Tessora]::$method([IO.File]::ReadAllBytes($item.FullName)) }\n",
+         "", "ConvertTo-TessoraBase32 does not read a FileInfo element"),
+        ("    [CmdletBinding(DefaultParameterSetName = 'InputObject')]", "    [CmdletBinding()]",
+         "ConvertTo-TessoraBase64's default parameter set is not one of $InputObject's own"),
+        ("        [Parameter(Mandatory = $true, ParameterSetName = 'LiteralPath')]",
+         "        [Parameter(Mandatory = $true, ParameterSetName = 'Path')]",
+         "ConvertTo-TessoraBase64's -LiteralPath is not mandatory in a parameter set of its own"),
+        ("        [Alias('PSPath', 'LP')]", "        [Alias('LP')]",
+         "ConvertTo-TessoraBase64's -LiteralPath lacks the alias PSPath"),
+        ("        [string[]] $Path,", "        [string] $Path,", "ConvertTo-TessoraBase64's -Path is not [string[]]"),
+        # Wildcards taken literally: -Path *.png would look for a file named so.
+        ("$Cmdlet.GetResolvedProviderPathFromPSPath($name, [ref] $provider)",
+         "$Cmdlet.SessionState.Path.GetUnresolvedProviderPathFromPSPath($name)",
+         "ConvertTo-TessoraBase32: -Path does not expand wildcards"),
+        ("        if ($provider.Name -ne 'FileSystem') {\n            throw (New-Object ArgumentException (\"$Command reads",
+         "        if ($false) {\n            throw (New-Object ArgumentException (\"$Command reads",
+         "ConvertTo-TessoraBase64: does not check that the paths are in the FileSystem provider"),
+        ("        [Parameter(Mandatory = $true, ParameterSetName = 'OutFile')]", "        [Parameter()]",
+         "ConvertFrom-TessoraBase64's -OutFile is not mandatory in a parameter set without -AsString"),
+        ("            $target = Resolve-TessoraOutFile $MyInvocation.MyCommand.Name $PSCmdlet $OutFile\n",
+         "            $target = $OutFile\n",
+         "ConvertFrom-TessoraBase64 does not resolve -OutFile from PowerShell's current location"),
+        # Straight over the target: a failed write leaves half a file.
+        ("New-Object IO.FileStream ($temporary, [IO.FileMode]::CreateNew, [IO.FileAccess]::Write)",
+         "New-Object IO.FileStream ($temporary, [IO.FileMode]::Create, [IO.FileAccess]::Write)",
+         "ConvertFrom-TessoraBase32: does not write -OutFile to a new temporary file (FileMode CreateNew)"),
+        ("            $stream.Flush($true)\n", "",
+         "ConvertFrom-TessoraBase64: does not flush the temporary file to disk"),
+        ("            $Content.WriteTo($stream)\n",
+         "            Set-Content -LiteralPath $Target -Value ([Text.Encoding]::UTF8.GetString($Content.ToArray()))\n",
+         "ConvertFrom-TessoraBase64 writes -OutFile with Set-Content"),
+        ("        if ([IO.File]::Exists($Target)) { [IO.File]::Replace($temporary, $Target, $noBackup) }\n"
+         "        else { [IO.File]::Move($temporary, $Target) }\n", "",
+         "ConvertFrom-TessoraBase64: does not move the temporary file over the target"),
+        ("        try { [IO.File]::Delete($temporary) }", "        try { }",
+         "ConvertFrom-TessoraBase32: a failed write does not remove the temporary file"),
+        ("[IO.File]::Exists($Target) -and (New-Object IO.FileInfo $Target).IsReadOnly", "$false",
+         "ConvertFrom-TessoraBase64: does not refuse a read-only target"),
+        ("    $folder = [IO.Path]::GetDirectoryName($Target)\n", "    $folder = [IO.Path]::GetTempPath()\n",
+         "ConvertFrom-TessoraBase64: does not put the temporary file beside the target"),
+    )
+
+    def test_powershell_file_faults(self):
+        for old, new, fragment in self.POWERSHELL_FILE_FAULTS:
             with self.subTest(fragment):
                 shutil.copyfile(os.path.join(HOSTS, "Tessora.ps1"), os.path.join(self.hosts, "Tessora.ps1"))
                 self.plant("Tessora.ps1", old, new)

@@ -1,4 +1,4 @@
-"""Two checks of hosts/Tessora.bas that check_declarations.py runs beside its own:
+"""Checks of hosts/Tessora.bas that check_declarations.py runs beside its own:
 
 - the Windows functions the module declares (kernel32's LoadLibraryW,
   RtlMoveMemory and the rest) take and return what Windows defines: under
@@ -6,7 +6,12 @@
   int, UINT and DWORD is Long; under #Else all of them are Long;
 - the module hands its decoded-length count the number of symbols: the
   upper bound of the zero-terminated array the decoder is given, and counts
-  (symbols - k + period - 1) \\ period of each remainder k.
+  (symbols - k + period - 1) \\ period of each remainder k;
+- the Windows functions that take a path are the W ones, handed StrPtr(...),
+  and every handle CreateFileW returns is kept in a LongPtr;
+- the encoders' zero-group path, the decoders' refusal of non-ASCII text and
+  the write of a decoded file keep the statements their correctness rests on
+  (each rule below says why), since no VBA runs here to show it.
 """
 import re
 
@@ -15,6 +20,9 @@ import re
 #   size  a SIZE_T: pointer-sized, so LongPtr too, though it counts bytes
 #   int   int, UINT or DWORD: 32 bits in 64-bit Windows as well
 #   any   a buffer passed ByRef As Any (VBA passes its address)
+#   out32 the address of a DWORD the function writes: ByRef As Long
+#   out64 the address of a LARGE_INTEGER it writes: ByRef As Currency, the
+#         one 8-byte integer-like type 32-bit VBA has (it reads as count / 10000)
 WINDOWS_SIGNATURES = {
     "LoadLibraryW": (("ptr",), "ptr"),                  # LPCWSTR -> HMODULE
     "GetModuleHandleW": (("ptr",), "ptr"),              # LPCWSTR -> HMODULE
@@ -23,9 +31,26 @@ WINDOWS_SIGNATURES = {
     "RtlMoveMemory": (("any", "ptr", "size"), None),    # VOID*, const VOID*, SIZE_T
     "WideCharToMultiByte": (("int", "int", "ptr", "int", "ptr", "int", "ptr", "ptr"), "int"),
     "MultiByteToWideChar": (("int", "int", "ptr", "int", "ptr", "int"), "int"),
+    # LPCWSTR, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE -> HANDLE
+    "CreateFileW": (("ptr", "int", "int", "ptr", "int", "int", "ptr"), "ptr"),
+    "GetFileSizeEx": (("ptr", "out64"), "int"),         # HANDLE, PLARGE_INTEGER -> BOOL
+    "ReadFile": (("ptr", "ptr", "int", "out32", "ptr"), "int"),   # HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED
+    "WriteFile": (("ptr", "ptr", "int", "out32", "ptr"), "int"),
+    "FlushFileBuffers": (("ptr",), "int"),              # HANDLE -> BOOL
+    "CloseHandle": (("ptr",), "int"),
+    "MoveFileExW": (("ptr", "ptr", "int"), "int"),      # LPCWSTR, LPCWSTR, DWORD -> BOOL
+    "DeleteFileW": (("ptr",), "int"),                   # LPCWSTR -> BOOL
 }
 
-KIND_NAMES = {"ptr": "a pointer", "size": "a SIZE_T", "int": "a 32-bit integer", "any": "a buffer"}
+# The functions above that take paths, and the indices (from 0) of those
+# parameters: always the W function, handed StrPtr of a String, which takes
+# any name; the A one would take the name through the ANSI code page.
+PATH_PARAMETERS = {"LoadLibraryW": (0,), "GetModuleHandleW": (0,), "GetFullPathNameW": (0,),
+                   "CreateFileW": (0,), "MoveFileExW": (0, 1), "DeleteFileW": (0,)}
+
+KIND_NAMES = {"ptr": "a pointer", "size": "a SIZE_T", "int": "a 32-bit integer", "any": "a buffer",
+              "out32": "the address of a DWORD it writes", "out64": "the address of a LARGE_INTEGER it writes"}
+OUT_TYPES = {"out32": "Long", "out64": "Currency"}
 
 VBA_PARAMETER = re.compile(
     r"^\s*(?:Optional\s+)?(?:(?P<pass>ByVal|ByRef)\s+)?(?P<name>\w+)(?P<array>\s*\(\s*\))?"
@@ -42,6 +67,10 @@ def expected_type(kind, branch):
 def check_helper(report, number, declare, branch):
     """Checks one Declare of a Windows function against WINDOWS_SIGNATURES."""
     entry = declare.group("alias") or declare.group("name")
+    if entry.endswith("A") and entry[:-1] + "W" in PATH_PARAMETERS:
+        report.problem(number, f"declares {entry}, which takes its path in the ANSI code page; declare "
+                               f"{entry[:-1]}W and hand it StrPtr(path), which takes any name")
+        return
     if entry not in WINDOWS_SIGNATURES:
         report.problem(number, f"declares {entry} from {declare.group('lib')}, whose parameters this check does "
                                "not know; add it to WINDOWS_SIGNATURES in vba_helpers.py")
@@ -61,6 +90,11 @@ def check_helper(report, number, declare, branch):
             continue
         by_ref = (param.group("pass") or "ByRef").lower() == "byref"
         name, declared = param.group("name"), param.group("type") or "Variant"
+        if kind in OUT_TYPES:
+            if not by_ref or declared.lower() != OUT_TYPES[kind].lower():
+                report.problem(number, f"passes {name} of {entry} {'ByRef' if by_ref else 'ByVal'} As {declared} "
+                                       f"{label}; it is {KIND_NAMES[kind]}: ByRef As {OUT_TYPES[kind]}")
+            continue
         if kind == "any":
             if not by_ref and declared.lower() != expected_type("ptr", branch).lower():
                 report.problem(number, f"passes {name} of {entry} ByVal As {declared} {label}; it is the "
@@ -130,3 +164,185 @@ def check_decoded_count(report, source):
         report.note(f"decoded length: the decoders' argument holds UBound(argument) symbols, "
                     f"({function.group('symbols')} - k + {function.group('period')} - 1) \\ "
                     f"{function.group('period')} of them with remainder k")
+
+
+# --- Calls, procedures and the rules they keep -------------------------------------
+
+PROCEDURE = re.compile(r"^[ \t]*(?:(?:Private|Public|Friend)[ \t]+)?(?P<kind>Function|Sub)[ \t]+(?P<name>\w+)"
+                       r"(?P<body>.*?)^[ \t]*End[ \t]+(?P=kind)\b", re.I | re.M | re.S)
+
+
+def procedures(source):
+    """{name: (offset of the body, body)} of each Function and Sub."""
+    return {m.group("name"): (m.start("body"), m.group("body")) for m in PROCEDURE.finditer(source.code)}
+
+
+def call_arguments(text, open_paren):
+    """The arguments of the call whose "(" is at text[open_paren], split at its top-level commas."""
+    depth, start, arguments = 0, open_paren + 1, []
+    for i in range(open_paren, len(text)):
+        if text[i] == "(":
+            depth += 1
+        elif text[i] == ")":
+            depth -= 1
+            if depth == 0:
+                arguments.append(text[start:i].strip())
+                return arguments
+        elif text[i] == "," and depth == 1:
+            arguments.append(text[start:i].strip())
+            start = i + 1
+    return arguments
+
+
+def calls(code, name):
+    """(offset, arguments) of each call of name in code, in order: name(...) in
+    an expression, and the statement form without parentheses (name a, b);
+    Declares left out."""
+    found = []
+    for m in re.finditer(rf"\b{name}\s*\(", code):
+        line_start = code.rfind("\n", 0, m.start()) + 1
+        if re.match(r"\s*(?:(?:Public|Private|Friend)\s+)?Declare\b", code[line_start:m.start()], re.I):
+            continue
+        found.append((m.start(), call_arguments(code, m.end() - 1)))
+    for m in re.finditer(rf"^[ \t]*(?:Call[ \t]+)?{name}[ \t]+(?P<rest>[^\n=(][^\n]*)$", code, re.I | re.M):
+        found.append((m.start("rest") - len(name) - 1, call_arguments(f"({m.group('rest')})", 0)))
+    return sorted(found)
+
+
+def check_paths_and_handles(report, source):
+    """Every path handed to a W function is StrPtr(...); every CreateFileW handle is a LongPtr."""
+    for name, positions in PATH_PARAMETERS.items():
+        for offset, arguments in calls(source.code, name):
+            for position in positions:
+                if position < len(arguments) and not re.fullmatch(r"StrPtr\s*\(.*\)", arguments[position], re.I | re.S):
+                    report.problem(source.line(offset),
+                                   f"hands {name} {arguments[position]} as its path; hand it StrPtr(path), the "
+                                   "address of the String's UTF-16 characters")
+    for body_offset, body in procedures(source).values():
+        for m in re.finditer(r"\b(?P<handle>\w+)\s*=\s*CreateFileW\s*\(", body):
+            declared = re.search(rf"\bDim\b[^\n]*?\b{m.group('handle')}\s+As\s+(?P<type>\w+)", body, re.I)
+            if not declared or declared.group("type").lower() != "longptr":
+                what = f"As {declared.group('type')}" if declared else "undeclared"
+                report.problem(source.line(body_offset + m.start()),
+                               f"keeps the handle CreateFileW returns in {m.group('handle')} ({what}); a handle "
+                               "is pointer-sized in 64-bit Office: Dim it As LongPtr")
+
+
+def statement(pattern):
+    """A regex for one statement, a line of its own: any run of blanks where pattern has a space."""
+    return re.compile(r"^[ \t]*" + pattern.replace(" ", r"[ \t]+") + r"[ \t]*$", re.I | re.M)
+
+
+# (procedure, statement, why): each statement must appear in its procedure,
+# blanks aside. They are the lines whose change would give wrong text for a
+# group that holds a zero, or a wrong decoding, while the module still parses.
+RULES = (
+    ("Encode", r"width = 5", "a Base32 group is 5 bytes"),
+    ("Encode", r"symbols = 8", "a Base32 group is 8 characters"),
+    ("Encode", r"width = 3", "a Base64 group is 3 bytes"),
+    ("Encode", r"symbols = 4", "a Base64 group is 4 characters"),
+    ("Encode", r"found = lstrlenA\(VarPtr\(argument\(0\)\)\)",
+     "the search for the first zero starts at the first byte"),
+    ("Encode", r"groupStart = found - found Mod width",
+     "the group that holds the zero found starts at a multiple of the group size"),
+    ("Encode", r"For i = groupStart To groupStart \+ length - 1",
+     "every byte of the group, and only of it, is replaced for the library"),
+    ("Encode", r"argument\(i\) = ZERO_STAND_IN", "the group's bytes are replaced by a byte the library reads past"),
+    ("Encode", r"found = groupStart \+ length", "the search goes on from the end of the group"),
+    ("Encode", r"If found < count Then found = found \+ lstrlenA\(VarPtr\(argument\(found\)\)\)",
+     "lstrlenA counts from where it starts, so its count is added to that offset"),
+    ("Encode", r"texts\(groups\) = GroupText\(codec, argument, groupStart, length\)",
+     "a group's characters are made from its bytes before they are replaced"),
+    ("Encode", r"Mid\$?\(text, \(starts\(i\) \\ width\) \* symbols \+ 1, symbols\) = texts\(i\)",
+     "group g's characters start at g * symbols + 1 in the library's text"),
+    ("GroupText", r"alphabet = BASE32_ALPHABET", "Base32 symbols come from the Base32 alphabet"),
+    ("GroupText", r"bitsPerSymbol = 5", "a Base32 symbol holds 5 bits"),
+    ("GroupText", r"alphabet = BASE64_ALPHABET", "Base64 symbols come from the Base64 alphabet"),
+    ("GroupText", r"bitsPerSymbol = 6", "a Base64 symbol holds 6 bits"),
+    ("GroupText", r"value = value \* 256 \+ argument\(i\)", "each byte adds 8 bits below those not yet written"),
+    ("GroupText", r"text = text & Mid\$?\(alphabet, value \\ 2 \^ bits \+ 1, 1\)",
+     "a symbol is the highest bitsPerSymbol bits not yet written"),
+    ("GroupText", r'GroupText = Left\$?\(text & "========", symbols\)', "a short last group is padded with \"=\""),
+    ("DecodeText", r"argument = Utf8Argument\(text\)",
+     "decoder text is not passed through the ANSI code page, which changes with the machine"),
+    ("DecodeText", r"If UBound\(argument\) <> Len\(text\) Then RejectNonAscii text, caller",
+     "text whose UTF-8 form is longer than it holds a character that is not ASCII"),
+)
+
+ALPHABETS = {"BASE32_ALPHABET": "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567",
+             "BASE64_ALPHABET": "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"}
+
+
+def check_rules(report, source):
+    """The statements of RULES, the alphabets, and a stand-in byte that is not zero."""
+    found = procedures(source)
+    for name, pattern, why in RULES:
+        if name not in found:
+            report.problem(None, f"has no procedure {name}")
+            continue
+        offset, body = found[name]
+        if not statement(pattern).search(body):
+            shown = re.sub(r"\\(.)", r"\1", pattern).replace("$?", "$")
+            report.problem(source.line(offset), f"{name} does not hold the statement '{shown}': {why}")
+    for name, expected in ALPHABETS.items():
+        const = re.search(rf'\bConst\s+{name}\s+As\s+String\s*=\s*"(?P<value>[^"]*)"', source.code, re.I)
+        if not const or const.group("value") != expected:
+            report.problem(source.line(const.start()) if const else None, f"{name} is not the RFC 4648 alphabet {expected}")
+    stand_in = re.search(r"\bConst\s+ZERO_STAND_IN\s+As\s+Byte\s*=\s*(?P<value>\d+)", source.code, re.I)
+    if not stand_in or int(stand_in.group("value")) == 0:
+        report.problem(source.line(stand_in.start()) if stand_in else None,
+                       "ZERO_STAND_IN is not a non-zero Byte constant; the library stops at a zero")
+
+
+def check_file_write(report, source):
+    """The procedure that calls WriteFile writes a new temporary file beside its target and moves it over."""
+    writers = [(name, offset, body) for name, (offset, body) in procedures(source).items()
+               if any(True for _ in calls(body, "WriteFile"))]
+    if not writers:
+        report.problem(None, "cannot find the procedure that calls WriteFile")
+    for name, offset, body in writers:
+        line = source.line(offset)
+        moves = list(calls(body, "MoveFileExW"))
+        if len(moves) != 1 or len(moves[0][1]) != 3:
+            report.problem(line, f"{name} does not move its temporary file over the target with one MoveFileExW call")
+            continue
+        move_at, (temporary, target, flags) = moves[0]
+        temporary, target = (re.sub(r"(?i)^StrPtr\s*\((.*)\)$", r"\1", a).strip() for a in (temporary, target))
+        for flag in ("MOVEFILE_REPLACE_EXISTING", "MOVEFILE_WRITE_THROUGH"):
+            if not re.search(rf"\b{flag}\b", flags):
+                report.problem(source.line(offset + move_at), f"{name} moves without {flag}")
+        opened = [(at, args) for at, args in calls(body, "CreateFileW")]
+        for at, args in opened:
+            path = re.sub(r"(?i)^StrPtr\s*\((.*)\)$", r"\1", args[0]).strip() if args else ""
+            if path.lower() == target.lower():
+                report.problem(source.line(offset + at), f"{name} opens its target {target} itself; a failure "
+                                                          "would leave it cut short: write the temporary file")
+            elif path.lower() == temporary.lower() and not (len(args) > 4 and args[4] == "CREATE_NEW"):
+                report.problem(source.line(offset + at), f"{name} opens {temporary} without CREATE_NEW, which "
+                                                          "would write into a file already there")
+        if not any(re.sub(r"(?i)^StrPtr\s*\((.*)\)$", r"\1", a[0]).strip().lower() == temporary.lower()
+                   for _, a in opened if a):
+            report.problem(line, f"{name} writes no file {temporary}, the one it moves over {target}")
+        if not re.search(rf"^\s*{temporary}\s*=\s*{target}\s*&", body, re.I | re.M):
+            report.problem(line, f"{name} does not name {temporary} after {target} & ...: the temporary file must "
+                                 "be beside the target, on its disk, for the move to replace it whole")
+        for function, verb in (("WriteFile", "write"), ("FlushFileBuffers", "flush"), ("CloseHandle", "close")):
+            at = [a for a, _ in calls(body, function)]
+            if not at or max(at) > move_at:
+                report.problem(source.line(offset + move_at),
+                               f"{name} does not {verb} the temporary file ({function}) before it moves it")
+        deletes = [a for a, args in calls(body, "DeleteFileW")
+                   if args and re.sub(r"(?i)^StrPtr\s*\((.*)\)$", r"\1", args[0]).strip().lower() == temporary.lower()]
+        if not any(a > move_at for a in deletes):
+            report.problem(line, f"{name} does not delete {temporary} (DeleteFileW) when the write or the move fails")
+
+
+def check_module(report, source):
+    """The checks of this file beyond the Declares and the decoded count."""
+    before = len(report.problems)
+    check_paths_and_handles(report, source)
+    check_rules(report, source)
+    check_file_write(report, source)
+    if len(report.problems) == before:
+        report.note(f"paths to W functions as StrPtr, handles in LongPtr; {len(RULES)} statements of the zero-group "
+                    "path, the decoders' ASCII test and the file write; temporary file, then MoveFileExW")

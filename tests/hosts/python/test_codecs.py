@@ -98,18 +98,6 @@ class RandomDataAgainstBase64Module(unittest.TestCase):
                 self.assertIsNone(first_difference(text, codec.standard_encode(data)))
                 self.assertIsNone(first_difference(codec.decode(text), data))
 
-    def test_encoders_refuse_data_with_zero_bytes_at_the_first_one(self):
-        generator = rng("encoder zero")
-        for codec, length in itertools.product(CODECS, range(1, 301)):
-            data = bytearray(random_nonzero_bytes(generator, length))
-            first = generator.randrange(length)
-            data[first] = 0
-            if first + 1 < length:
-                data[generator.randrange(first + 1, length)] = 0
-            with self.subTest(codec=codec.name, length=length, first=first):
-                with self.assertRaisesRegex(ValueError, r"\bposition %d\b" % first):
-                    codec.encode(bytes(data))
-
 
 class Rfc4648Vectors(unittest.TestCase):
     def test_vectors(self):
@@ -148,13 +136,9 @@ class LenientInput(unittest.TestCase):
                     codec.decode(text)
 
 
-class ZeroBytesInArguments(unittest.TestCase):
+class NulInTextToDecode(unittest.TestCase):
+    # Encoders take zero bytes (test_zero_bytes.py); decoders cannot.
     CASES = [
-        (tessora.b64encode, b"\0", 0),
-        (tessora.b64encode, b"ab\0cd\0", 2),
-        (tessora.b64encode, bytearray(b"abc\0"), 3),
-        (tessora.b32encode, b"\0\0", 0),
-        (tessora.b32encode, memoryview(b"hello\0"), 5),
         (tessora.b64decode, "\0", 0),
         (tessora.b64decode, "Zm\09v", 2),
         (tessora.b64decode, b"Zm9v\0", 4),
@@ -179,6 +163,9 @@ class ArgumentTypes(unittest.TestCase):
     ENCODER_ARGUMENTS = [
         b"foo", bytearray(b"foo"), memoryview(b"foo"), memoryview(b"xfooy")[1:4],
         array.array("B", b"foo"), memoryview(b"abcd").cast("H"), b"",
+        # zero bytes in every form
+        b"\0", bytearray(b"ab\0cd\0"), memoryview(b"x\0\0\0y")[1:4], array.array("H", [1, 0, 256]),
+        memoryview(bytes(12)).cast("I"),
         "foo", None, 3, [102, 111], 2.5,
     ]
     DECODER_ARGUMENTS = {

@@ -30,6 +30,8 @@ def thread_cases(thread_index):
         for codec in CODECS:
             cases.append((codec.encode, plain, codec.standard_encode(plain)))
             cases.append((codec.decode, codec.standard_encode(binary), binary))
+            # Data with zero bytes takes two or three library calls.
+            cases.append((codec.encode, binary, codec.standard_encode(binary)))
     generator.shuffle(cases)
     return cases
 

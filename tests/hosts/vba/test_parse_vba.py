@@ -61,6 +61,14 @@ class Faults(unittest.TestCase):
             ("stray continuation joining two statements",
              "    count = lstrlenA(source)\r\n    If count = 0 Then Exit Function\r\n",
              "    count = lstrlenA(source)\r\n    If count = 0 Then Exit Function _\r\n", 2),
+            # The zero-group path: reported at the For it stands in, and at
+            # the End Function of the Do While left open.
+            ("Mid$ statement without its =",
+             "        Mid$(text, (starts(i) \\ width) * symbols + 1, symbols) = texts(i)\r\n",
+             "        Mid$(text, (starts(i) \\ width) * symbols + 1, symbols) texts(i)\r\n", -1),
+            ("Do While without Loop",
+             "        If found < count Then found = found + lstrlenA(VarPtr(argument(found)))\r\n    Loop\r\n",
+             "        If found < count Then found = found + lstrlenA(VarPtr(argument(found)))\r\n", 11),
         )
         for what, old, new, offset in rows:
             with self.subTest(what):
@@ -68,6 +76,14 @@ class Faults(unittest.TestCase):
                 errors = parse_vba.check_host(planted, HOST["VBA7, 64-bit"])
                 print(f"{what}: {errors[:1]}")
                 self.assertErrorAt(errors, line + offset, "syntax:")
+
+    def test_declares_parsed_in_their_branch(self):
+        # A fault in a Declare of the #Else branch is VB6's alone: the VBA7
+        # hosts never compile that line.
+        planted, line = self.plant("ByVal flagsAndAttributes As Long, ByVal templateFile As Long) As Long\r\n",
+                                   "ByVal flagsAndAttributes As Long, ByVal templateFile As Long As Long\r\n")
+        self.assertErrorAt(parse_vba.check_host(planted, HOST["VB6"]), line, "syntax:")
+        self.assertEqual(parse_vba.check_host(planted, HOST["VBA7, 64-bit"]), [])
 
     def test_declare_without_ptrsafe(self):
         # The grammar takes Declare with or without PtrSafe in any host; the

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Plants faults, one at a time, in a copy of hosts/Tessora.cs, compiles each
+# copy with the tests (TessoraHostTests.cs) as csharp.cmake compiles the
+# module, and runs them against the library: every run must fail, with FAIL
+# lines, which are printed. A fault the tests let pass fails this test.
+#
+# Usage: plant_faults.sh SOURCE-DIR MCS MONO LIBRARY-FOLDER SCRATCH
+set -uo pipefail
+source_dir=$1 mcs=$2 mono=$3 library_folder=$4 scratch=$5
+
+# name, the text in the module, what it becomes. Each text must be there:
+# a fault that no longer applies would pass unnoticed.
+faults=(
+    "a short last group holding a zero loses its last character"
+    'int symbols = (length * 8 + symbolBits - 1) / symbolBits;'
+    'int symbols = length * 8 / symbolBits;'
+
+    "the search after a zero group skips the next group's first byte"
+    'zero = Array.IndexOf<byte>(data, 0, end);'
+    'zero = Array.IndexOf<byte>(data, 0, Math.Min(end + 1, data.Length));'
+
+    "a zero group taken to start at its zero byte"
+    'int start = zero - zero % groupBytes;'
+    'int start = zero;'
+
+    "the caller's array given the stand-in bytes too"
+    'argument[i] = 1;'
+    'argument[i] = 1; data[i] = 1;'
+)
+
+undetected=0
+mkdir -p "$scratch"
+for ((i = 0; i < ${#faults[@]}; i += 3)); do
+    name=${faults[i]} from=${faults[i + 1]} to=${faults[i + 2]}
+    module=$(<"$source_dir/hosts/Tessora.cs")
+    if [[ $module != *"$from"* ]]; then
+        echo "FAULT NOT PLANTED: $name: hosts/Tessora.cs no longer holds '$from'"
+        undetected=$((undetected + 1))
+        continue
+    fi
+    printf '%s\n' "${module//"$from"/"$to"}" >"$scratch/Tessora.cs"
+
+    echo "== fault: $name"
+    if ! "$mcs" -nologo -langversion:5 -out:"$scratch/TessoraHostTests.exe" \
+            "$scratch/Tessora.cs" "$source_dir/tests/hosts/csharp/TessoraHostTests.cs"; then
+        echo "FAULT NOT PLANTED: $name: the copy does not compile"
+        undetected=$((undetected + 1))
+        continue
+    fi
+    # From the scratch folder, where mono leaves its crash reports: a fault
+    # that makes the library read past the argument may end the run so.
+    output=$(cd "$scratch" && LD_LIBRARY_PATH=$library_folder "$mono" "$scratch/TessoraHostTests.exe" \
+             "$library_folder" 2>&1)
+    status=$?
+    grep -E '^FAIL ' <<<"$output" | cut -c 1-300 | head -n 5
+    if ((status == 0)) || ! grep -qE '^FAIL ' <<<"$output"; then
+        echo "UNDETECTED: the tests passed with this fault"
+        undetected=$((undetected + 1))
+    fi
+done
+if ((undetected)); then
+    echo "$undetected fault(s) not detected"
+    exit 1
+fi
+echo "every fault detected"
