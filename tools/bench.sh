@@ -18,6 +18,10 @@
 #                               Convert.ToBase64String, three shapes of data at
 #                               1 MiB (bench/csharp/run.sh; --baseline adds the
 #                               module of a git revision to the same run)
+#   tools/bench.sh --autohotkey hosts/Tessora.ahk under Wine against crypt32's
+#                               CryptBinaryToStringA, three shapes of data at
+#                               1 MiB (bench/autohotkey/run.sh, on
+#                               build/windows-x64's DLL)
 #   tools/bench.sh --all        Linux, both DLLs and the Python module
 # Further arguments go to the benchmark program, after the defaults
 # (each benchmark 3 times for at least 0.05 s, the table showing the median;
@@ -39,7 +43,7 @@ jobs=$(nproc)
 build_root=${TESSORA_BENCH_BUILD_ROOT:-$root/build}
 benchmark_sources=$root/build/third_party/benchmark-src
 
-linux=0 windows32=0 windows64=0 python=0 first_call=0
+linux=0 windows32=0 windows64=0 python=0 first_call=0 autohotkey=0
 args=(--benchmark_min_time=0.05 --benchmark_repetitions=3 --benchmark_report_aggregates_only=true)
 # The C# benchmark takes its own flags; everything after --csharp is its.
 if [[ ${1:-} == --csharp ]]; then
@@ -54,11 +58,12 @@ for argument in "$@"; do
         --linux) linux=1 ;;
         --python) python=1 ;;
         --first-call) first_call=1 ;;
+        --autohotkey) autohotkey=1 ;;
         --all) linux=1 windows32=1 windows64=1 python=1 ;;
         *) args+=("$argument") ;;
     esac
 done
-[[ $linux -eq 0 && $windows32 -eq 0 && $windows64 -eq 0 && $python -eq 0 && $first_call -eq 0 ]] && linux=1
+[[ $linux -eq 0 && $windows32 -eq 0 && $windows64 -eq 0 && $python -eq 0 && $first_call -eq 0 && $autohotkey -eq 0 ]] && linux=1
 
 failed() {
     tail -n 20 "$1" >&2
@@ -178,6 +183,10 @@ if [[ $python -eq 1 ]]; then
 fi
 if [[ $first_call -eq 1 ]]; then
     run_first_call
+    separator=1
+fi
+if [[ $autohotkey -eq 1 ]]; then
+    "$root/bench/autohotkey/run.sh" "$build_root/windows-x64/bin"
     separator=1
 fi
 for bits in 32 64; do

@@ -31,8 +31,12 @@ if(TESSORA_WINDOWS_X64)
   # Alone: the interpreter needs a Wine session started with a display,
   # which another Windows test running beside it may have started without
   # (run_suite.sh).
+  # The suite includes the sent-messages case (tessora_test_messages.ahk),
+  # a second interpreter started from it. The faults test runs the whole
+  # suite once for each fault it plants.
   set_tests_properties(tessora_hosts_autohotkey tessora_hosts_autohotkey_faults PROPERTIES
     SKIP_REGULAR_EXPRESSION "Skipped: "
-    RUN_SERIAL TRUE
-    TIMEOUT 600)
+    RUN_SERIAL TRUE)
+  set_tests_properties(tessora_hosts_autohotkey PROPERTIES TIMEOUT 600)
+  set_tests_properties(tessora_hosts_autohotkey_faults PROPERTIES TIMEOUT 1800)
 endif()

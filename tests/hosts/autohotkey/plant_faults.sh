@@ -12,20 +12,68 @@ here=$(cd "$(dirname "$0")" && pwd)
 # a fault that no longer applies would pass unnoticed.
 faults=(
     "decoded length one too many"
-    "count += (symbols - k + period - 1) // period"
-    "count += (symbols - k + period) // period"
+    'count := symbols // period * whole + completing[Mod(symbols, period) + 1]'
+    'count := symbols // period * whole + completing[Mod(symbols, period) + 1] + 1'
+
+    "a run of \"=\" taken to end one symbol early"
+    'count -= (offset // period - start // period) * whole + completing[Mod(offset, period) + 1]'
+    'count -= (offset // period - start // period) * whole + completing[Mod(offset - 1, period) + 1]'
 
     "no Critical around the call and the copy"
+    'Critical -1'
+    ';Critical -1'
+
+    "Critical On, which lets a sent message in between the call and the copy"
+    'Critical -1'
     'Critical "On"'
-    ';Critical "On"'
 
     "UTF-16 read as one byte a character"
     'return StrPut("", encoding)'
     'return 1'
 
     "a relative folder passed to LoadLibraryW as given"
-    'path := this._FullPath(path)'
-    'path := path'
+    'return [this._FullPath(folder "\" subfolder "\Tessora.dll"), this._FullPath(folder "\Tessora.dll")]'
+    'return [folder "\" subfolder "\Tessora.dll", folder "\Tessora.dll"]'
+
+    "a later Load of another folder keeps the first DLL"
+    'if folder = "" || this._Holds(folder)'
+    'if true'
+
+    "a DLL that does not load passed over for the next one"
+    'if FileExist(path) && !InStr(FileExist(path), "D")'
+    'if false'
+
+    "the search for zeros resumes a byte after the group"
+    'offset := start + groupBytes'
+    'offset := start + groupBytes + 1'
+
+    "a zero group taken from the zero, not from the start of its group"
+    'start -= Mod(start, groupBytes)'
+    'start -= 0'
+
+    "a Base32 zero group's third pair of symbols from the wrong bits"
+    '(value >> 10 & 0x3FF)'
+    '(value >> 11 & 0x3FF)'
+
+    "the last group's padding one symbol short"
+    'kept := (1 << (8 * used)) - 1'
+    'kept := (1 << (8 * used + 8)) - 1'
+
+    "decoder text outside ASCII passed through the code page"
+    'if size != StrLen(text) {'
+    'if false {'
+
+    "a read-only target replaced"
+    'if attributes != 0xFFFFFFFF && (attributes & 0x11)'
+    'if false'
+
+    "the temporary file left behind when the move fails"
+    'DllCall("kernel32\DeleteFileW", "Str", temporary)'
+    'temporary := temporary'
+
+    "Base64Decode's errors named as Base64DecodeBuffer's"
+    'this._Decode("GetBase64Decode", text, "Base64Decode")'
+    'this._Decode("GetBase64Decode", text, "Base64DecodeBuffer")'
 )
 
 undetected=0

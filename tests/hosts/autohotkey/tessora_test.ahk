@@ -17,6 +17,9 @@
 #Include %A_LineFile%\..\tessora_test_codecs.ahk
 #Include %A_LineFile%\..\tessora_test_loading.ahk
 #Include %A_LineFile%\..\tessora_test_interrupts.ahk
+#Include %A_LineFile%\..\tessora_test_zeros.ahk
+#Include %A_LineFile%\..\tessora_test_files.ahk
+#Include %A_LineFile%\..\tessora_test_messages.ahk
 
 ; An error nothing catches would otherwise wait in a dialog.
 OnError(ReportUncaught)
@@ -43,5 +46,8 @@ Suite.Group("buffers", TestBuffers)
 Suite.Group("lenient input", TestLenientInput)
 Suite.Group("decoded length at random", TestDecodedLengthAtRandom)
 Suite.Group("large inputs", TestLargeInputs)
+Suite.Group("zero bytes", TestZeroBytes)
+Suite.Group("files", TestFiles)
 Suite.Group("interrupts", TestInterrupts)
+Suite.Group("sent messages", () => TestSentMessages(dllFolder))
 Suite.Finish()

@@ -63,25 +63,34 @@ RoundTrip(codec, text, encoding) {
 }
 
 TestRefusedText() {
-    ; method, text, encoding, what the ValueError must name.
+    ; method, text, encoding, what the ValueError must name: decoders read
+    ; ASCII alone, without a binary zero, and name the method called.
     cases := [
-        ["Base64Encode", "hi", "UTF-16", "byte 1 "],
-        ["Base64Encode", "Ăh", "CP1200", "byte 3 "],
-        ["Base32Encode", "ĂA", "UTF-16", "byte 3 "],
-        ["Base64Encode", "ab" Chr(0) "c", "UTF-8", "character 3 "],
-        ["Base32Encode", Chr(0), "CP0", "character 1 "],
-        ["Base64Decode", "Zm" Chr(0) "9v", "CP0", "character 3 "],
-        ["Base32Decode", "MZXW6===" Chr(0), "CP0", "character 9 "],
-        ["Base64DecodeBuffer", Chr(0) "Zm9v", "", "character 1 "],
-        ["Base32DecodeBuffer", "MZ" Chr(0), "", "character 3 "],
+        ["Base64Decode", "Zm" Chr(0) "9v", "CP0", "Base64Decode: character 3 "],
+        ["Base32Decode", "MZXW6===" Chr(0), "CP0", "Base32Decode: character 9 "],
+        ["Base64DecodeBuffer", Chr(0) "Zm9v", "", "Base64DecodeBuffer: character 1 "],
+        ["Base32DecodeBuffer", "MZ" Chr(0), "", "Base32DecodeBuffer: character 3 "],
+        ["Base64Decode", "Zm9vé", "UTF-8", "Base64Decode: character 5 ", "U+00E9"],
+        ["Base64DecodeBuffer", "日Zm9v", "", "Base64DecodeBuffer: character 1 ", "U+65E5"],
+        ["Base32Decode", "MZXW6==" Chr(0xA0), "CP0", "Base32Decode: character 8 ", "U+00A0"],
+        ["Base32DecodeBuffer", "MZ" Chr(0x80) "XW6===", "", "Base32DecodeBuffer: character 3 ", "U+0080"],
+        ; A lone surrogate, which no code page turns into a character.
+        ["Base64DecodeBuffer", "Zm9v" Chr(0xD800) "Zg", "", "Base64DecodeBuffer: character 5 ", "U+D800"],
         ; 3 bytes are no whole number of UTF-16 characters.
-        ["Base64Decode", "aABp", "UTF-16", "3 decoded bytes"],
-        ["Base32Decode", "NAAGS===", "CP1200", "3 decoded bytes"],
+        ["Base64Decode", "aABp", "UTF-16", "Base64Decode: the 3 decoded bytes"],
+        ["Base32Decode", "NAAGS===", "CP1200", "Base32Decode: the 3 decoded bytes"],
     ]
     for row in cases {
         method := row[1], text := row[2], encoding := row[3]
         action := encoding = "" ? () => Tessora.%method%(text) : () => Tessora.%method%(text, encoding)
-        Suite.Throws(method "(" Show(text) ", " encoding ")", action, ValueError, row[4])
+        needles := row.Clone()
+        needles.RemoveAt(1, 3)
+        Suite.Throws(method "(" Show(text) ", " encoding ")", action, ValueError, needles*)
+        try {
+            action()
+        } catch ValueError as thrown {
+            Suite.Equal(method "(" Show(text) ") names itself as the error's What", thrown.What, "Tessora." method)
+        }
     }
 }
 
@@ -96,7 +105,8 @@ TestBuffers() {
         ; All 256 byte values, zeros among them, come back from the text.
         decoded := Tessora.%codec "DecodeBuffer"%(Model.Encode(codecModel, every))
         Suite.Equal(codec "DecodeBuffer of all 256 byte values", BufferHex(decoded), BufferHex(BufferOf(every)))
-        ; The encoder cannot take a zero; all the other values it can.
+        Suite.Equal(codec "EncodeBuffer of all 256 byte values", Tessora.%codec "EncodeBuffer"%(BufferOf(every)),
+            Model.Encode(codecModel, every))
         Suite.Equal(codec "EncodeBuffer of bytes 1 to 255", Tessora.%codec "EncodeBuffer"%(BufferOf(nonzero)),
             Model.Encode(codecModel, nonzero))
         ; Results of nothing but zeros, and zeros between other bytes.
@@ -112,17 +122,15 @@ TestBuffers() {
     }
 
     ; data, size, expected: a size counts bytes from the start, and the bytes
-    ; after it, a zero among them, are not read.
+    ; after it are not read.
     data := BufferOf([0x66, 0x6F, 0x6F, 0x00, 0x41])
-    for row in [[3, "Zm9v", "MZXW6==="], [1, "Zg==", "MY======"], [0, "", ""]] {
+    for row in [[5, "Zm9vAEE=", "MZXW6ACB"], [4, "Zm9vAA==", "MZXW6AA="], [3, "Zm9v", "MZXW6==="], [1, "Zg==", "MY======"],
+            [0, "", ""]] {
         Suite.Equal("Base64EncodeBuffer(66 6F 6F 00 41, " row[1] ")", Tessora.Base64EncodeBuffer(data, row[1]), row[2])
         Suite.Equal("Base32EncodeBuffer(66 6F 6F 00 41, " row[1] ")", Tessora.Base32EncodeBuffer(data, row[1]), row[3])
     }
-    Suite.Throws("Base64EncodeBuffer with a zero at offset 3", () => Tessora.Base64EncodeBuffer(data), ValueError, "offset 3 ")
-    Suite.Throws("Base32EncodeBuffer with a zero at offset 0", () => Tessora.Base32EncodeBuffer(BufferOf([0, 1])),
-        ValueError, "offset 0 ")
     Suite.Throws("Base64EncodeBuffer with a size beyond the buffer", () => Tessora.Base64EncodeBuffer(data, 6),
-        ValueError, "size 6", "5 bytes")
+        ValueError, "Base64EncodeBuffer: size 6", "5 bytes")
 }
 
 TestLenientInput() {
@@ -154,6 +162,23 @@ TestLenientInput() {
     for row in cases
         Suite.Returns(row[1] "DecodeBuffer(" Show(row[2]) ")", DecodedHex.Bind(row[1], row[2]), row[3])
     Suite.Equal("Base64Decode of Zg==Zg==", Tessora.Base64Decode("Zg==Zg=="), "ff")
+
+    ; Long runs of "=", which are counted a run at a time: 1 MiB of them,
+    ; alone and between groups.
+    equals := "="
+    loop 20
+        equals .= equals
+    for row in [["Base64", equals, ""], ["Base64", "Zm9v" equals "Zg", "666F6F66"], ["Base32", equals, ""],
+            ["Base32", "MZXW6YTB" equals "MY", "666F6F626166"]]
+        Suite.Returns(row[1] "DecodeBuffer of " Show(row[2]), DecodedHex.Bind(row[1], row[2]), row[3])
+    ; Runs of every length and start, against the model.
+    for codec in ["Base64", "Base32"] {
+        CompareWithModel(codec, "Zm9" SubStr(equals, 1, 4099) "MZXW6Y")
+        text := ""
+        loop 2048
+            text .= "A" SubStr(equals, 1, Mod(A_Index, 11))
+        CompareWithModel(codec, text)
+    }
 
     ; "=" in every subset of the positions of a group, against the model.
     for codec, group in Map("Base64", "Zm9v", "Base32", "MZXW6YTB") {

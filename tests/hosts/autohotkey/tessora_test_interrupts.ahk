@@ -27,6 +27,7 @@ class Interrupter {
             start := A_TickCount
             while A_TickCount - start < 50
                 this.Spins += 1
+            this.Trace.Push("returned")
         }
         return result
     }
@@ -75,14 +76,16 @@ TestInterrupts() {
             }
             ; Now the timer may run.
             start := A_TickCount
-            while Interrupter.Trace.Length < 2 && A_TickCount - start < 2000
+            while Interrupter.Trace.Length < 3 && A_TickCount - start < 2000
                 Sleep(10)
             timer := "(the timer did not run)"
             for event in Interrupter.Trace {
                 if event is Array
                     timer := event[2]
             }
-            Suite.Check(name ": the timer waits for the call", Interrupter.Trace.Length = 2 && Interrupter.Trace[1] == "outer",
+            ; The timer may run as soon as the method has copied the result,
+            ; before the line after the call, but not before the copy.
+            Suite.Check(name ": the timer waits for the call", Interrupter.Trace.Length = 3 && Interrupter.Trace[1] == "returned",
                 "events in order: " ListOf(Interrupter.Trace))
             Suite.Equal(name ": the timer's result", timer, row[6])
         } finally {
@@ -91,13 +94,17 @@ TestInterrupts() {
         }
     }
 
-    ; The caller's own Critical setting comes back after a call.
-    for setting in ["On", "Off"] {
+    ; The caller's own Critical setting, its message-check interval
+    ; included, comes back after calls of each kind.
+    for setting in ["On", "Off", 30, -1] {
         Critical(setting)
+        before := A_IsCritical
         Tessora.Base64Decode("Zm9v")
         Tessora.Base32Encode("foo")
-        Suite.Check("Critical " setting " is kept through calls", setting = "On" ? A_IsCritical != 0 : A_IsCritical = 0,
-            "A_IsCritical is " A_IsCritical)
+        Tessora.Base64EncodeBuffer(BufferOf([0, 1, 0]))
+        after := A_IsCritical
+        Critical("Off")
+        Suite.Equal("Critical " setting " is kept through calls", after, before)
     }
     Critical("Off")
 }

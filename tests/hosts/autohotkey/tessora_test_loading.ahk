@@ -10,6 +10,7 @@ UnloadTessora() {
     if Tessora.Module
         DllCall("kernel32\FreeLibrary", "Ptr", Tessora.Module)
     Tessora.Module := 0
+    Tessora.Path := ""
     Tessora.Entries := Map()
 }
 
@@ -82,8 +83,32 @@ TestLoading(dllFolder) {
     } finally {
         SetWorkingDir(here)
     }
+    ; One DLL for the whole run: Load again returns it for its own folder, and
+    ; for another one throws, naming both.
     loaded := Tessora.Module
-    Suite.Equal("Load again keeps the DLL it has", Tessora.Load(dllFolder), loaded)
+    Suite.Equal("Load() again keeps the DLL it has", Tessora.Load(), loaded)
+    Suite.Equal("Load of the same folder again keeps the DLL it has", Tessora.Load(here "\flat"), loaded)
+    Suite.Throws("Load of another folder after the first", Tessora.Load.Bind(Tessora, dllFolder), Error,
+        "already loaded from " here "\flat\Tessora.dll", dllFolder)
+    Suite.Equal("Load of another folder keeps the DLL it has", Tessora.Module, loaded)
+
+    ; A DLL that is there but does not load is named, rather than passed
+    ; over for the Tessora.dll beside it: one of the other bitness, when
+    ; Windows has a folder of them, and a file that is no DLL at all.
+    wrong := A_WinDir "\SysWOW64\version.dll"
+    for kind, fill in Map("of the other bitness", FileExist(wrong) ? wrong : "", "that is no DLL", "") {
+        broken := here "\broken " A_Index
+        DirCreate(broken "\x64")
+        FileCopy(dllFolder "\Tessora.dll", broken "\Tessora.dll", true)
+        if fill != ""
+            FileCopy(fill, broken "\x64\Tessora.dll", true)
+        else
+            FileAppend("not a DLL", broken "\x64\Tessora.dll")
+        UnloadTessora()
+        Suite.Throws("Load with an x64\Tessora.dll " kind, Tessora.Load.Bind(Tessora, broken), Error,
+            broken "\x64\Tessora.dll: error 193, not a 64-bit DLL", "win64.zip")
+        Suite.Equal("Load with an x64\Tessora.dll " kind ": nothing loaded", Tessora.Module, 0)
+    }
 
     ; folder, the full paths the error must name.
     cases := [

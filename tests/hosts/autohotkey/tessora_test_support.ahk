@@ -108,6 +108,8 @@ BufferOf(values) {
 
 ; The bytes StrPut writes for text in encoding, without the terminating zero.
 TextBytes(text, encoding) {
+    ; A number alone would be taken for StrPut's Length.
+    encoding := IsInteger(encoding) ? "CP" encoding : encoding
     size := StrPut(text, encoding) - StrPut("", encoding)
     data := Buffer(size + StrPut("", encoding), 0)
     StrPut(text, data, encoding)
@@ -140,6 +142,42 @@ RandomBytes(count) {
         offset := found - data.Ptr + 1
     }
     return data
+}
+
+; count random bytes, zeros among them as they come (one in 256).
+RandomBinary(count) {
+    data := Buffer(count)
+    loop count // 4
+        NumPut("UInt", Random(0, 0xFFFFFFFF), data, (A_Index - 1) * 4)
+    loop Mod(count, 4)
+        NumPut("UChar", Random(0, 255), data, count - A_Index)
+    return data
+}
+
+; How many bytes of data are zero.
+ZeroCount(data) {
+    count := 0, offset := 0
+    while offset < data.Size && (found := DllCall("msvcrt\memchr", "Ptr", data.Ptr + offset, "Int", 0, "UPtr", data.Size - offset, "Cdecl Ptr")) {
+        count += 1
+        offset := found - data.Ptr + 1
+    }
+    return count
+}
+
+; The Base64 text of the first size bytes of data from Windows' own encoder
+; (crypt32's CryptBinaryToStringA, without line breaks): an oracle for
+; inputs too large for the model.
+WindowsBase64(data, size := -1) {
+    static flags := 0x40000001      ; CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF
+    size := size < 0 ? data.Size : size
+    if !size
+        return ""
+    length := 0
+    DllCall("crypt32\CryptBinaryToStringA", "Ptr", data.Ptr, "UInt", size, "UInt", flags, "Ptr", 0, "UInt*", &length)
+    text := Buffer(length)
+    if !DllCall("crypt32\CryptBinaryToStringA", "Ptr", data.Ptr, "UInt", size, "UInt", flags, "Ptr", text.Ptr, "UInt*", &length)
+        throw Error("CryptBinaryToStringA failed with error " A_LastError)
+    return StrGet(text, length, "CP0")
 }
 
 ; path made absolute, with its "." and ".." resolved, the way Windows does it.
