@@ -33,6 +33,35 @@
 ;   DecodeToFile(text, path)               String -> the file at path, replaced
 ;                                          whole; returns the count of bytes
 ;
+; Text as users meet it (data: a Buffer, all its bytes, or a String, its
+; bytes in encoding):
+;   Base64EncodeLines(data, lineLength := 76, lineEnd := "`r`n", encoding := "CP0")
+;   Base32EncodeLines(data, lineLength := 64, lineEnd := "`r`n", encoding := "CP0")
+;                                          -> String in lines: MIME is (76, "`r`n"),
+;                                          PEM (64, "`n"). A line end follows every
+;                                          line, the last one too, and no data gives
+;                                          "" (as Python's base64.encodebytes). The
+;                                          length is a multiple of 4 (Base64) or 8
+;                                          (Base32), so lines hold whole groups, and
+;                                          at most 65535; any other is a ValueError.
+;   Base64DecodeLines(text), Base32DecodeLines(text)
+;                                          -> Buffer, CR, LF, tab and space skipped
+;   Base64UrlEncode(data, pad := false, encoding := "CP0")
+;                                          -> String with "-" and "_" for "+" and "/",
+;                                          without "=" unless pad (JSON Web Tokens)
+;   Base64UrlDecode(text, encoding := "CP0"), Base64UrlDecodeBuffer(text)
+;                                          "-" and "_", padding or none
+;   Base32DecodeLoose(text)                -> Buffer: lower case read as upper, white
+;                                          space and hyphens skipped, as people
+;                                          write TOTP secrets ("jbsw y3dp-ehpk")
+;
+; The plain decoders keep the library's rule, by which a character outside
+; the alphabet is the symbol of value 0: Base64DecodeBuffer("Zm9v`r`nYmFy")
+; reads CR and LF as two "A"s and gives 7 wrong bytes, not "foobar"; that
+; text needs Base64DecodeLines. The text of every decoder is checked (ASCII,
+; no zero) as given, so an error counts its characters before any is
+; skipped.
+;
 ; An encoding is any that StrPut and StrGet take: "CP0" (the ANSI code page),
 ; "UTF-8", "UTF-16", "CPnnn" or the number nnn alone. The encoders take any
 ; bytes, zeros included, so UTF-16 text and binary files too. Decode reads the
@@ -158,6 +187,96 @@ class Tessora {
 
     static Base64DecodeToFile(text, path) {
         return this._WriteFile(this._Decode("GetBase64Decode", text, "Base64DecodeToFile"), path, "Base64DecodeToFile")
+    }
+
+    ; --- Text as users meet it -------------------------------------------------
+
+    static Base64EncodeLines(data, lineLength := 76, lineEnd := "`r`n", encoding := "CP0") {
+        return this._Lines(this._Encode("GetBase64Encode", this._DataArgument(data, encoding, "Base64EncodeLines")),
+            lineLength, lineEnd, 4, "Base64EncodeLines")
+    }
+
+    static Base32EncodeLines(data, lineLength := 64, lineEnd := "`r`n", encoding := "CP0") {
+        return this._Lines(this._Encode("GetBase32Encode", this._DataArgument(data, encoding, "Base32EncodeLines")),
+            lineLength, lineEnd, 8, "Base32EncodeLines")
+    }
+
+    static Base64DecodeLines(text) {
+        return this._Decode("GetBase64Decode", this._WithoutSpace(this._DecoderText(text, "Base64DecodeLines")),
+            "Base64DecodeLines", true)
+    }
+
+    static Base32DecodeLines(text) {
+        return this._Decode("GetBase32Decode", this._WithoutSpace(this._DecoderText(text, "Base32DecodeLines")),
+            "Base32DecodeLines", true)
+    }
+
+    ; Base32 as people type it: "jbsw y3dp-ehpk 3pxp". The text is checked
+    ; before anything is dropped or folded, so an error counts its characters
+    ; as given, and StrUpper only ever sees ASCII.
+    static Base32DecodeLoose(text) {
+        text := StrUpper(this._WithoutSpace(this._DecoderText(text, "Base32DecodeLoose")))
+        return this._Decode("GetBase32Decode", StrReplace(text, "-"), "Base32DecodeLoose", true)
+    }
+
+    static Base64UrlEncode(data, pad := false, encoding := "CP0") {
+        text := this._Encode("GetBase64Encode", this._DataArgument(data, encoding, "Base64UrlEncode"))
+        text := StrReplace(StrReplace(text, "+", "-"), "/", "_")
+        return pad ? text : RTrim(text, "=")
+    }
+
+    static Base64UrlDecode(text, encoding := "CP0") {
+        return this._BufferText(this._UrlDecode(text, "Base64UrlDecode"), encoding, "Base64UrlDecode")
+    }
+
+    static Base64UrlDecodeBuffer(text) {
+        return this._UrlDecode(text, "Base64UrlDecodeBuffer")
+    }
+
+    ; The library reads text without its padding as if it were there, so
+    ; "-" and "_" are all there is to turn back.
+    static _UrlDecode(text, caller) {
+        text := this._DecoderText(text, caller)
+        return this._Decode("GetBase64Decode", StrReplace(StrReplace(text, "-", "+"), "_", "/"), caller, true)
+    }
+
+    ; The encoded text in lines of lineLength symbols, each followed by
+    ; lineEnd, the last one too; no text gives no lines. A line holds whole
+    ; groups of period symbols, so each decodes on its own. One RegExReplace
+    ; writes every full line: a loop of SubStr, one line a pass, takes half
+    ; as long again. PCRE counts a repeat up to 65535.
+    static _Lines(text, lineLength, lineEnd, period, caller) {
+        if !IsInteger(lineLength) || lineLength <= 0 || Mod(lineLength, period)
+            throw ValueError(caller ": the line length " lineLength " is not a positive multiple of " period
+                . ", so lines would split the groups of " period " symbols", "Tessora." caller)
+        length := StrLen(text)
+        if length <= lineLength
+            return length ? text lineEnd : ""
+        if lineLength > 65535
+            throw ValueError(caller ": the line length " lineLength " is more than 65535", "Tessora." caller)
+        lines := RegExReplace(text, "s).{" lineLength "}", "$0" StrReplace(lineEnd, "$", "$$"))
+        return Mod(length, lineLength) ? lines lineEnd : lines
+    }
+
+    ; One studied RegExReplace takes about half as long as a StrReplace for
+    ; each of the four.
+    static _WithoutSpace(text) {
+        return RegExReplace(text, "S)[\r\n\t ]+")
+    }
+
+    ; text as a String, once _CheckDecoderText has found it to hold neither
+    ; a zero nor any character beyond ASCII, so that an error counts
+    ; characters of the text as given, before any is dropped. What is made
+    ; of it by dropping, folding or swapping ASCII is ASCII too, so _Decode
+    ; is told it is checked.
+    static _DecoderText(text, caller) {
+        text := String(text)
+        this._CheckDecoderText(text, caller)
+        return text
+    }
+
+    static _DataArgument(data, encoding, caller) {
+        return data is Buffer ? this._BufferArgument(data, -1, caller) : this._TextArgument(data, encoding)
     }
 
     ; --- Loading -------------------------------------------------------------
@@ -376,9 +495,9 @@ class Tessora {
 
     ; The decoded bytes of text: a Buffer of exactly as many as the decoder
     ; writes, zeros included.
-    static _Decode(name, text, caller) {
+    static _Decode(name, text, caller, checked := false) {
         entry := this._Entry(name)
-        argument := this._DecoderArgument(text, caller)
+        argument := this._DecoderArgument(text, caller, checked)
         count := this._DecodedLength(argument, argument.Size - 1, InStr(name, "64") ? 4 : 8)
         bytes := Buffer(count)
         wasCritical := A_IsCritical
@@ -399,8 +518,16 @@ class Tessora {
     ; page; any other character would decode differently from machine to
     ; machine, so it is refused, as is a binary zero, where the library would
     ; stop reading.
-    static _DecoderArgument(text, caller) {
+    static _DecoderArgument(text, caller, checked := false) {
         text := String(text)
+        size := checked ? StrLen(text) : this._CheckDecoderText(text, caller)
+        argument := Buffer(size + 1)
+        StrPut(text, argument, "UTF-8")
+        return argument
+    }
+
+    ; The count of bytes of text, which is that of its characters.
+    static _CheckDecoderText(text, caller) {
         ; StrLen counts the whole string, lstrlenW stops at its first zero.
         measured := DllCall("kernel32\lstrlenW", "Ptr", StrPtr(text), "Int")
         if measured < StrLen(text)
@@ -414,9 +541,7 @@ class Tessora {
                 . ", not ASCII; no Base32 or Base64 symbol is, and the library would read it as bytes of the "
                 . "machine's code page", "Tessora." caller)
         }
-        argument := Buffer(size + 1)
-        StrPut(text, argument, "UTF-8")
-        return argument
+        return size
     }
 
     static _BufferText(bytes, encoding, caller) {

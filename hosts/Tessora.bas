@@ -27,6 +27,22 @@ Attribute VB_Name = "Tessora"
 '                                       bytes of a String
 '   ...EncodeFile   / ...DecodeToFile   the bytes of a file, by path
 '
+' Text as it is met outside this module:
+'   Base64EncodeBytesWrapped / Base32EncodeBytesWrapped   text in lines: MIME
+'       is the default (76 characters, vbCrLf), PEM is 64 and vbLf. A line
+'       end follows every line, the last one included, and no data gives "".
+'   ...DecodeBytes(text, True) / ...DecodeToFile text, path, True   skip the
+'       line ends, tabs and spaces of wrapped text first
+'   Base64UrlEncodeBytes / Base64UrlDecodeBytes   base64url ("-" and "_", as
+'       in JSON Web Tokens), unpadded unless asked; "=" optional in decoding
+'   Base32DecodeBytesRelaxed   Base32 as people type it (TOTP secrets): lower
+'       case taken as upper, spaces, hyphens and line ends dropped
+'
+' The plain decoders keep the library's rule: a character outside the
+' alphabet counts as the value 0. A line end in wrapped text is such a
+' character, so Base64DecodeBytes(wrapped) gives wrong bytes without a word:
+' pass True to skip white space.
+'
 ' The encoders take any bytes, zero bytes included (see Encode), and the
 ' decoders give back every decoded byte, zeros included (see DecodedLength).
 ' Decoder text is ASCII: a decoder raises TessoraErrZero for a Chr(0), where
@@ -76,6 +92,7 @@ Public Const TessoraErrZero As Long = vbObjectError + 515      ' a decoder's tex
 Public Const TessoraErrNoResult As Long = vbObjectError + 516  ' the library returned no pointer
 Public Const TessoraErrFile As Long = vbObjectError + 517      ' a file could not be read or written
 Public Const TessoraErrNotAscii As Long = vbObjectError + 518  ' a decoder's text holds a character above Chr(127)
+Public Const TessoraErrLineLength As Long = vbObjectError + 519 ' a line length that is not a whole number of groups
 
 Private Const DLL_NAME As String = "Tessora.dll"
 Private Const CP_UTF8 As Long = 65001
@@ -282,14 +299,17 @@ Public Function Base32DecodeUtf8(ByVal text As String) As String
     Base32DecodeUtf8 = Utf8Text(bytes)
 End Function
 
-Public Function Base32DecodeBytes(ByVal text As String) As Byte()
+' ignoreWhiteSpace: drop CR, LF, tab and space first, as wrapped text holds.
+Public Function Base32DecodeBytes(ByVal text As String, Optional ByVal ignoreWhiteSpace As Boolean = False) As Byte()
+    If ignoreWhiteSpace Then text = WithoutWhiteSpace(text)
     Base32DecodeBytes = DecodeText(32, text, "Base32DecodeBytes")
 End Function
 
 ' Writes the bytes text decodes to to the file at path, replacing it whole
 ' or, on failure, not at all.
-Public Sub Base32DecodeToFile(ByVal text As String, ByVal path As String)
+Public Sub Base32DecodeToFile(ByVal text As String, ByVal path As String, Optional ByVal ignoreWhiteSpace As Boolean = False)
     Dim bytes() As Byte
+    If ignoreWhiteSpace Then text = WithoutWhiteSpace(text)
     bytes = DecodeText(32, text, "Base32DecodeToFile")
     WriteWholeFile path, bytes, "Base32DecodeToFile"
 End Sub
@@ -325,17 +345,98 @@ Public Function Base64DecodeUtf8(ByVal text As String) As String
     Base64DecodeUtf8 = Utf8Text(bytes)
 End Function
 
-Public Function Base64DecodeBytes(ByVal text As String) As Byte()
+' ignoreWhiteSpace: drop CR, LF, tab and space first, as wrapped text holds.
+Public Function Base64DecodeBytes(ByVal text As String, Optional ByVal ignoreWhiteSpace As Boolean = False) As Byte()
+    If ignoreWhiteSpace Then text = WithoutWhiteSpace(text)
     Base64DecodeBytes = DecodeText(64, text, "Base64DecodeBytes")
 End Function
 
 ' Writes the bytes text decodes to to the file at path, replacing it whole
 ' or, on failure, not at all.
-Public Sub Base64DecodeToFile(ByVal text As String, ByVal path As String)
+Public Sub Base64DecodeToFile(ByVal text As String, ByVal path As String, Optional ByVal ignoreWhiteSpace As Boolean = False)
     Dim bytes() As Byte
+    If ignoreWhiteSpace Then text = WithoutWhiteSpace(text)
     bytes = DecodeText(64, text, "Base64DecodeToFile")
     WriteWholeFile path, bytes, "Base64DecodeToFile"
 End Sub
+
+' The Base32 text of data in lines of lineLength characters (a multiple of
+' 8), each followed by lineEnd, the last and shorter one too.
+Public Function Base32EncodeBytesWrapped(data() As Byte, Optional ByVal lineLength As Long = 64, Optional ByVal lineEnd As String = vbCrLf) As String
+    Dim argument() As Byte
+    RequireWholeGroups lineLength, 8, "Base32EncodeBytesWrapped"
+    argument = BytesArgument(data)
+    Base32EncodeBytesWrapped = WrapLines(Encode(32, argument), lineLength, lineEnd)
+End Function
+
+' Base32 as people write it down: folded to upper case, without the spaces,
+' hyphens and line ends that group it.
+Public Function Base32DecodeBytesRelaxed(ByVal text As String) As Byte()
+    text = UCase$(WithoutWhiteSpace(text))
+    text = Replace$(text, "-", "")
+    Base32DecodeBytesRelaxed = DecodeText(32, text, "Base32DecodeBytesRelaxed")
+End Function
+
+' The Base64 text of data in lines of lineLength characters (a multiple of
+' 4), each followed by lineEnd, the last and shorter one too: MIME by
+' default, Base64EncodeBytesWrapped(data, 64, vbLf) for PEM.
+Public Function Base64EncodeBytesWrapped(data() As Byte, Optional ByVal lineLength As Long = 76, Optional ByVal lineEnd As String = vbCrLf) As String
+    Dim argument() As Byte
+    RequireWholeGroups lineLength, 4, "Base64EncodeBytesWrapped"
+    argument = BytesArgument(data)
+    Base64EncodeBytesWrapped = WrapLines(Encode(64, argument), lineLength, lineEnd)
+End Function
+
+' base64url: "-" and "_" for "+" and "/", without the "=" padding unless pad.
+Public Function Base64UrlEncodeBytes(data() As Byte, Optional ByVal pad As Boolean = False) As String
+    Dim argument() As Byte, text As String
+    argument = BytesArgument(data)
+    text = Encode(64, argument)
+    text = Replace$(Replace$(text, "+", "-"), "/", "_")
+    If Not pad Then text = Replace$(text, "=", "")
+    Base64UrlEncodeBytes = text
+End Function
+
+' base64url, padded or not: the library decodes a text cut short of its
+' padding as it decodes the padded one.
+Public Function Base64UrlDecodeBytes(ByVal text As String) As Byte()
+    text = Replace$(Replace$(text, "-", "+"), "_", "/")
+    Base64UrlDecodeBytes = DecodeText(64, text, "Base64UrlDecodeBytes")
+End Function
+
+' --- Text transforms -----------------------------------------------------------
+' Whole-string Replace$ and Mid$ statements: VBA does them in its runtime,
+' where a loop over the characters here would run a statement per character.
+
+Private Sub RequireWholeGroups(ByVal lineLength As Long, ByVal symbols As Long, ByVal caller As String)
+    If lineLength < symbols Or lineLength Mod symbols <> 0 Then
+        Err.Raise TessoraErrLineLength, "Tessora", caller & ": a line length of " & lineLength & " is not a whole " & _
+            "number of groups; it must be a positive multiple of " & symbols
+    End If
+End Sub
+
+' text cut into lines of lineLength characters, each followed by lineEnd.
+' The result is allocated once and filled a line at a time.
+Private Function WrapLines(ByVal text As String, ByVal lineLength As Long, ByVal lineEnd As String) As String
+    Dim lines As Long, stride As Long, i As Long, wrapped As String
+    If Len(text) = 0 Then Exit Function
+    lines = (Len(text) + lineLength - 1) \ lineLength
+    stride = lineLength + Len(lineEnd)
+    wrapped = Space$(Len(text) + lines * Len(lineEnd))
+    For i = 0 To lines - 1
+        Mid$(wrapped, i * stride + 1) = Mid$(text, i * lineLength + 1, lineLength) & lineEnd
+    Next
+    WrapLines = wrapped
+End Function
+
+' text without the CR, LF, tab and space characters that wrap and indent it.
+Private Function WithoutWhiteSpace(ByVal text As String) As String
+    text = Replace$(text, vbCr, "")
+    text = Replace$(text, vbLf, "")
+    text = Replace$(text, vbTab, "")
+    text = Replace$(text, " ", "")
+    WithoutWhiteSpace = text
+End Function
 
 ' --- Arguments ---------------------------------------------------------------
 ' Each is a Byte array starting at 0: the bytes for the library, then a zero.

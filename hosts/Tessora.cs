@@ -9,6 +9,13 @@
 //     string text  = Tessora.Base64Encode("h\u00e9llo");  // "aMOpbGxv" (UTF-8 bytes)
 //     byte[] bytes = Tessora.Base64Decode("QQBC");         // 41 00 42
 //     string back  = Tessora.Base32DecodeToString(Tessora.Base32Encode("foo"));
+//     string pem   = Tessora.Base64Encode(der, Tessora.PemLineLength, "\n");
+//     byte[] mail  = Tessora.Base64Decode(mimeText, true);      // white space skipped
+//     string jwt   = Tessora.Base64UrlEncode(json, false);       // "-", "_", no "="
+//     byte[] totp  = Tessora.Base32DecodeLenient("jbsw y3dp ehpk 3pxp");
+//
+// Wrapped text, base64url and Base32 as people write it: see "Text as
+// people meet it" below. The plain decoders read a line break as "A".
 //
 // Arguments. Encoders take a byte[] or a string, whose UTF-8 bytes they
 // encode: any bytes, zero bytes (and U+0000) included, giving the padded
@@ -192,6 +199,202 @@ public static class Tessora
     public static string Base32DecodeToString(string text)
     {
         return Encoding.UTF8.GetString(Base32Decode(text));
+    }
+
+    // --- Text as people meet it ---------------------------------------------
+    //
+    // Wrapped text. The lineLength/lineEnd overloads cut the text into lines
+    // of lineLength characters, the last one shorter, and write lineEnd after
+    // EVERY line, the last one included (as Python's base64.encodebytes
+    // does; Convert.ToBase64String with InsertLineBreaks leaves it off the
+    // last line); zero bytes give "". Lines hold whole groups: lineLength must
+    // be a positive multiple of 4 (Base64) or 8 (Base32), else
+    // ArgumentOutOfRangeException. MIME mail is 76 and "\r\n"
+    // (MimeLineLength), PEM 64 and "\n" (PemLineLength).
+    //
+    // The plain decoders read a line break as any other character outside
+    // the alphabet, as "A": Base64Decode("Zm9v\r\nYmFy") gives 7 bytes, not
+    // the 6 of "foobar". Give ignoreWhiteSpace true, and CR, LF, tab and
+    // space are dropped first. Base64UrlDecode reads "-" and "_" as "+" and
+    // "/" (both alphabets are taken), padding optional; Base32DecodeLenient
+    // takes Base32 as people write it ("jbsw y3dp-ehpk"): it drops white
+    // space and "-" and reads a to z as A to Z. Positions in the errors of
+    // non-ASCII text count in the text as given.
+    public const int MimeLineLength = 76;
+    public const int PemLineLength = 64;
+
+    public static string Base64Encode(byte[] data, int lineLength, string lineEnd)
+    {
+        CheckLines(lineLength, lineEnd, 4, "Base64");
+        return Wrap(Base64Encode(data), lineLength, lineEnd);
+    }
+
+    public static string Base64Encode(string text, int lineLength, string lineEnd)
+    {
+        CheckLines(lineLength, lineEnd, 4, "Base64");
+        return Wrap(Base64Encode(text), lineLength, lineEnd);
+    }
+
+    public static string Base32Encode(byte[] data, int lineLength, string lineEnd)
+    {
+        CheckLines(lineLength, lineEnd, 8, "Base32");
+        return Wrap(Base32Encode(data), lineLength, lineEnd);
+    }
+
+    public static string Base32Encode(string text, int lineLength, string lineEnd)
+    {
+        CheckLines(lineLength, lineEnd, 8, "Base32");
+        return Wrap(Base32Encode(text), lineLength, lineEnd);
+    }
+
+    // base64url (RFC 4648 section 5): "-" and "_" for "+" and "/"; without
+    // pad, no "=" at the end, as JSON Web Tokens write it.
+    public static string Base64UrlEncode(byte[] data, bool pad)
+    {
+        return ToUrlAlphabet(Base64Encode(data), pad);
+    }
+
+    public static string Base64UrlEncode(string text, bool pad)
+    {
+        return ToUrlAlphabet(Base64Encode(text), pad);
+    }
+
+    public static byte[] Base64Decode(string text, bool ignoreWhiteSpace)
+    {
+        return ignoreWhiteSpace ? DecodeKept(text, WithoutWhiteSpace(text), Base64Decode) : Base64Decode(text);
+    }
+
+    public static byte[] Base32Decode(string text, bool ignoreWhiteSpace)
+    {
+        return ignoreWhiteSpace ? DecodeKept(text, WithoutWhiteSpace(text), Base32Decode) : Base32Decode(text);
+    }
+
+    public static byte[] Base64UrlDecode(string text)
+    {
+        return Base64UrlDecode(text, false);
+    }
+
+    public static byte[] Base64UrlDecode(string text, bool ignoreWhiteSpace)
+    {
+        if (text == null)
+        {
+            throw new ArgumentNullException("text");
+        }
+        return Base64Decode(text.Replace('-', '+').Replace('_', '/'), ignoreWhiteSpace);
+    }
+
+    public static byte[] Base32DecodeLenient(string text)
+    {
+        return DecodeKept(text, Base32AsWritten(text), Base32Decode);
+    }
+
+    private static void CheckLines(int lineLength, string lineEnd, int groupChars, string codec)
+    {
+        if (lineEnd == null)
+        {
+            throw new ArgumentNullException("lineEnd");
+        }
+        if (lineLength <= 0 || lineLength % groupChars != 0)
+        {
+            throw new ArgumentOutOfRangeException("lineLength", lineLength,
+                codec + " lines hold whole groups of " + groupChars + " characters: the line length must be a " +
+                "positive multiple of " + groupChars + " (MIME: 76, PEM: 64)");
+        }
+    }
+
+    // Each line is one block copy of the text, followed by one of lineEnd,
+    // into a char[] of the final length.
+    private static string Wrap(string text, int lineLength, string lineEnd)
+    {
+        long lines = ((long)text.Length + lineLength - 1) / lineLength;
+        long length = text.Length + lines * lineEnd.Length;
+        if (length > int.MaxValue)
+        {
+            throw new OutOfMemoryException(
+                "the wrapped text would be " + length + " characters, more than a .NET string can hold");
+        }
+        char[] wrapped = new char[length];
+        int at = 0;
+        int count;
+        for (int start = 0; start < text.Length; start += count)
+        {
+            count = Math.Min(lineLength, text.Length - start);
+            text.CopyTo(start, wrapped, at, count);
+            lineEnd.CopyTo(0, wrapped, at + count, lineEnd.Length);
+            at += count + lineEnd.Length;
+        }
+        return new string(wrapped);
+    }
+
+    private static string ToUrlAlphabet(string text, bool pad)
+    {
+        text = text.Replace('+', '-').Replace('/', '_');
+        return pad ? text : text.TrimEnd('=');
+    }
+
+    // Decodes kept, the characters of text that count; a non-ASCII
+    // character is reported at its place in text itself, not in kept.
+    private static byte[] DecodeKept(string text, string kept, Func<string, byte[]> decode)
+    {
+        try
+        {
+            return decode(kept);
+        }
+        catch (ArgumentException)
+        {
+            AsciiArgument(text);
+            throw;
+        }
+    }
+
+    // One pass over the characters: under mono it takes half the time of
+    // IndexOfAny and block copies, and a third of chained String.Replace.
+    private static string WithoutWhiteSpace(string text)
+    {
+        if (text == null)
+        {
+            throw new ArgumentNullException("text");
+        }
+        char[] kept = new char[text.Length];
+        int length = 0;
+        foreach (char c in text)
+        {
+            if (!IsWhiteSpace(c))
+            {
+                kept[length++] = c;
+            }
+        }
+        return new string(kept, 0, length);
+    }
+
+    // Drops white space and "-" and reads a to z as A to Z, and nothing
+    // else: ToUpperInvariant would also turn some non-ASCII letters (U+0131,
+    // U+017F) into ASCII ones, hiding them from the ASCII check.
+    private static string Base32AsWritten(string text)
+    {
+        if (text == null)
+        {
+            throw new ArgumentNullException("text");
+        }
+        char[] kept = new char[text.Length];
+        int length = 0;
+        foreach (char c in text)
+        {
+            if (c >= 'a' && c <= 'z')
+            {
+                kept[length++] = (char)(c - ('a' - 'A'));
+            }
+            else if (c != '-' && !IsWhiteSpace(c))
+            {
+                kept[length++] = c;
+            }
+        }
+        return new string(kept, 0, length);
+    }
+
+    private static bool IsWhiteSpace(char c)
+    {
+        return c == '\r' || c == '\n' || c == '\t' || c == ' ';
     }
 
     // The library reads its argument up to a zero byte, so no zero byte of

@@ -15,6 +15,10 @@ it, and loads the library through [Tessora]::Load:
     Get-ChildItem -Recurse -Filter *.pdf | ConvertTo-TessoraBase64
     ConvertTo-TessoraBase64 -LiteralPath '.\report [final].docx'
     ConvertFrom-TessoraBase64 $text -OutFile .\logo.png      # the bytes, nothing added
+    ConvertTo-TessoraBase64 -Path .\cert.der -LineLength 64 -LineEnd "`n"   # PEM lines
+    ConvertFrom-TessoraBase64 $mail -IgnoreWhiteSpace        # MIME lines, CRLF
+    ConvertTo-TessoraBase64 '{"alg":"HS256"}' -UrlSafe -NoPadding   # eyJhbGciOiJIUzI1NiJ9
+    ConvertFrom-TessoraBase32 'jbsw y3dp ehpk 3pxp' -Lenient # a TOTP secret
 
 Where the library is looked for, on Windows: Tessora.dll in the x64 folder
 beside this script in a 64-bit PowerShell (x86 in "Windows PowerShell (x86)"),
@@ -47,6 +51,16 @@ that one file instead (binary: no byte order mark, no line break added) and
 return nothing; the file is written beside its place and moved there only
 when whole, and a failed write (a missing folder, a read-only file, a full
 disk) is an error naming the file that leaves any old file as it was.
+Forms of text. ConvertTo-* -LineLength N cuts each text into lines of N
+characters (a multiple of 4 for Base64, 8 for Base32; 76 for MIME, 64 for
+PEM), each line followed by -LineEnd ("`r`n" unless given), the last one
+included; zero bytes give "". ConvertTo-TessoraBase64 -UrlSafe writes
+base64url ("-" and "_"), -NoPadding without "=". The decoders read a line
+break as "A" unless told: ConvertFrom-TessoraBase64 "Zm9v`r`nYmFy" -AsString
+is not "foobar", but with -IgnoreWhiteSpace (CR, LF, tab and space dropped)
+it is. ConvertFrom-TessoraBase64 -UrlSafe reads "-" and "_", padding or not;
+ConvertFrom-TessoraBase32 -Lenient takes lower case and drops white space
+and "-".
 Input other than strings, bytes and files (a number, $null, a folder) is an
 error, not converted; so is non-ASCII text or a NUL character for a decoder.
 See Tessora.cs for the full rules and for how lenient the decoders are.
@@ -60,9 +74,30 @@ if (-not ('Tessora' -as [type])) {
 # A library that cannot be loaded stops the dot-sourcing, with the paths tried.
 try { [Tessora]::Load($PSScriptRoot) } catch { throw }
 
-# The state of one ConvertTo-* call, from its begin block to its end block.
-function New-TessoraEncodingCall([string] $Command, [string] $Method) {
-    @{ Command = $Command; Method = $Method; Inputs = 0; Bytes = New-Object System.Collections.Generic.List[byte] }
+# The state of one ConvertTo-* call, from its begin block to its end block,
+# with the form of its texts: -LineLength (0: one line) and -LineEnd,
+# -UrlSafe and -NoPadding. Forms that do not go together are refused here,
+# before any input is read.
+function New-TessoraEncodingCall([string] $Command, [string] $Method, [int] $LineLength, [string] $LineEnd,
+                                 [switch] $UrlSafe, [switch] $NoPadding) {
+    if ($UrlSafe -and $LineLength -gt 0) {
+        throw (New-Object ArgumentException "$Command writes base64url (-UrlSafe) on one line; leave out -LineLength")
+    }
+    if ($NoPadding -and -not $UrlSafe) {
+        throw (New-Object ArgumentException "$Command leaves out the padding of base64url only; add -UrlSafe")
+    }
+    @{ Command = $Command; Method = $Method; Inputs = 0; Bytes = New-Object System.Collections.Generic.List[byte]
+       LineLength = $LineLength; LineEnd = $LineEnd; UrlSafe = [bool] $UrlSafe; Pad = -not $NoPadding }
+}
+
+# The text of $Data, a string or a byte[], in the call's form. Tessora.cs
+# cuts the lines and swaps the alphabet, and refuses a line length that cuts
+# a group.
+function Get-TessoraEncoded($Call, $Data) {
+    $method = $Call.Method
+    if ($Call.UrlSafe) { [Tessora]::Base64UrlEncode($Data, $Call.Pad) }
+    elseif ($Call.LineLength -gt 0) { [Tessora]::$method($Data, $Call.LineLength, $Call.LineEnd) }
+    else { [Tessora]::$method($Data) }
 }
 
 # Each input of ConvertTo-*, one process block's $InputObject: an array or
@@ -78,12 +113,11 @@ function New-TessoraEncodingCall([string] $Command, [string] $Method) {
 function Add-TessoraEncodingInput($Call, $InputObject) {
     $items = , $InputObject
     if ($InputObject -is [System.Collections.IList] -and $InputObject -isnot [byte[]]) { $items = $InputObject }
-    $method = $Call.Method
     foreach ($item in $items) {
         $Call.Inputs++
         if ($item -is [byte]) { $Call.Bytes.Add($item) }
-        elseif ($item -is [string] -or $item -is [byte[]]) { [Tessora]::$method($item) }
-        elseif ($item -is [System.IO.FileInfo]) { [Tessora]::$method([IO.File]::ReadAllBytes($item.FullName)) }
+        elseif ($item -is [string] -or $item -is [byte[]]) { Get-TessoraEncoded $Call $item }
+        elseif ($item -is [System.IO.FileInfo]) { Get-TessoraEncoded $Call ([IO.File]::ReadAllBytes($item.FullName)) }
         elseif ($item -is [System.Collections.IList]) { Add-TessoraEncodingInput $Call $item }
         else { throw (New-TessoraInputError $Call.Command 'strings, bytes and files' $item) }
     }
@@ -94,16 +128,14 @@ function Add-TessoraEncodingInput($Call, $InputObject) {
 # piped in sends no object down the pipeline, so no process block runs.
 function Complete-TessoraEncoding($Call) {
     if ($Call.Bytes.Count -gt 0 -or $Call.Inputs -eq 0) {
-        $method = $Call.Method
-        [Tessora]::$method($Call.Bytes.ToArray())
+        Get-TessoraEncoded $Call ($Call.Bytes.ToArray())
     }
 }
 
 # The files of -Path or -LiteralPath, each encoded on its own, in order.
 function Write-TessoraFileEncodings($Call, $Cmdlet, [string[]] $Path, [string[]] $LiteralPath) {
-    $method = $Call.Method
     foreach ($file in @(Resolve-TessoraFiles $Call.Command $Cmdlet $Path $LiteralPath)) {
-        [Tessora]::$method([IO.File]::ReadAllBytes($file))
+        Get-TessoraEncoded $Call ([IO.File]::ReadAllBytes($file))
     }
 }
 
@@ -140,23 +172,23 @@ function Resolve-TessoraFiles([string] $Command, $Cmdlet, [string[]] $Path, [str
 # apart as for ConvertTo-*, nested arrays included. The leading comma sends
 # each [byte[]] down the pipeline whole, so the caller gets one per text,
 # even an empty or a one-byte one. With $Into (-OutFile), the bytes go there
-# instead, one text after another.
-function Write-TessoraDecoded([string] $Command, [string] $Method, $InputObject, [switch] $AsString, $Into) {
+# instead, one text after another. -IgnoreWhiteSpace calls $Method's
+# overload that drops CR, LF, tab and space first.
+function Write-TessoraDecoded([string] $Command, [string] $Method, $InputObject, [switch] $AsString, $Into,
+                              [switch] $IgnoreWhiteSpace) {
     $texts = , $InputObject
     if ($InputObject -is [System.Collections.IList]) { $texts = $InputObject }
-    $toString = $Method + 'ToString'
     foreach ($text in $texts) {
         if ($text -is [System.Collections.IList]) {
-            Write-TessoraDecoded $Command $Method $text -AsString:$AsString -Into $Into
+            Write-TessoraDecoded $Command $Method $text -AsString:$AsString -Into $Into -IgnoreWhiteSpace:$IgnoreWhiteSpace
             continue
         }
         if ($text -isnot [string]) { throw (New-TessoraInputError $Command 'strings' $text) }
-        if ($null -ne $Into) {
-            $bytes = [Tessora]::$Method($text)
-            $Into.Write($bytes, 0, $bytes.Length)
-        }
-        elseif ($AsString) { [Tessora]::$toString($text) }
-        else { , [Tessora]::$Method($text) }
+        if ($IgnoreWhiteSpace) { $bytes = [Tessora]::$Method($text, $true) }
+        else { $bytes = [Tessora]::$Method($text) }
+        if ($null -ne $Into) { $Into.Write($bytes, 0, $bytes.Length) }
+        elseif ($AsString) { [Text.Encoding]::UTF8.GetString($bytes) }
+        else { , $bytes }
     }
 }
 
@@ -233,9 +265,16 @@ function ConvertTo-TessoraBase64 {
         [string[]] $Path,
         [Parameter(Mandatory = $true, ParameterSetName = 'LiteralPath')]
         [Alias('PSPath', 'LP')]
-        [string[]] $LiteralPath
+        [string[]] $LiteralPath,
+        [ValidateRange(0, 2147483647)] [int] $LineLength,
+        [string] $LineEnd = "`r`n",
+        [switch] $UrlSafe,
+        [switch] $NoPadding
     )
-    begin { $call = New-TessoraEncodingCall $MyInvocation.MyCommand.Name 'Base64Encode' }
+    begin {
+        $call = New-TessoraEncodingCall $MyInvocation.MyCommand.Name 'Base64Encode' $LineLength $LineEnd `
+            -UrlSafe:$UrlSafe -NoPadding:$NoPadding
+    }
     process {
         if ($InputObject -is [byte]) { $call.Bytes.Add($InputObject) }
         elseif ($PSCmdlet.ParameterSetName -eq 'InputObject') { Add-TessoraEncodingInput $call $InputObject }
@@ -254,9 +293,11 @@ function ConvertTo-TessoraBase32 {
         [string[]] $Path,
         [Parameter(Mandatory = $true, ParameterSetName = 'LiteralPath')]
         [Alias('PSPath', 'LP')]
-        [string[]] $LiteralPath
+        [string[]] $LiteralPath,
+        [ValidateRange(0, 2147483647)] [int] $LineLength,
+        [string] $LineEnd = "`r`n"
     )
-    begin { $call = New-TessoraEncodingCall $MyInvocation.MyCommand.Name 'Base32Encode' }
+    begin { $call = New-TessoraEncodingCall $MyInvocation.MyCommand.Name 'Base32Encode' $LineLength $LineEnd }
     process {
         if ($InputObject -is [byte]) { $call.Bytes.Add($InputObject) }
         elseif ($PSCmdlet.ParameterSetName -eq 'InputObject') { Add-TessoraEncodingInput $call $InputObject }
@@ -277,16 +318,23 @@ function ConvertFrom-TessoraBase64 {
         [Parameter(ParameterSetName = 'Output')]
         [switch] $AsString,
         [Parameter(Mandatory = $true, ParameterSetName = 'OutFile')]
-        [string] $OutFile
+        [string] $OutFile,
+        [switch] $IgnoreWhiteSpace,
+        [switch] $UrlSafe
     )
     begin {
+        $method = if ($UrlSafe) { 'Base64UrlDecode' } else { 'Base64Decode' }
+        $skip = $IgnoreWhiteSpace
         $into = $null
         if ($PSCmdlet.ParameterSetName -eq 'OutFile') {
             $target = Resolve-TessoraOutFile $MyInvocation.MyCommand.Name $PSCmdlet $OutFile
             $into = New-Object System.IO.MemoryStream
         }
     }
-    process { Write-TessoraDecoded $MyInvocation.MyCommand.Name 'Base64Decode' $InputObject -AsString:$AsString -Into $into }
+    process {
+        Write-TessoraDecoded $MyInvocation.MyCommand.Name $method $InputObject -AsString:$AsString -Into $into `
+            -IgnoreWhiteSpace:$skip
+    }
     end { if ($null -ne $into) { Save-TessoraFile $target $into } }
 }
 
@@ -299,15 +347,23 @@ function ConvertFrom-TessoraBase32 {
         [Parameter(ParameterSetName = 'Output')]
         [switch] $AsString,
         [Parameter(Mandatory = $true, ParameterSetName = 'OutFile')]
-        [string] $OutFile
+        [string] $OutFile,
+        [switch] $IgnoreWhiteSpace,
+        [switch] $Lenient
     )
     begin {
+        # The lenient decoder drops white space itself.
+        $method = if ($Lenient) { 'Base32DecodeLenient' } else { 'Base32Decode' }
+        $skip = $IgnoreWhiteSpace -and -not $Lenient
         $into = $null
         if ($PSCmdlet.ParameterSetName -eq 'OutFile') {
             $target = Resolve-TessoraOutFile $MyInvocation.MyCommand.Name $PSCmdlet $OutFile
             $into = New-Object System.IO.MemoryStream
         }
     }
-    process { Write-TessoraDecoded $MyInvocation.MyCommand.Name 'Base32Decode' $InputObject -AsString:$AsString -Into $into }
+    process {
+        Write-TessoraDecoded $MyInvocation.MyCommand.Name $method $InputObject -AsString:$AsString -Into $into `
+            -IgnoreWhiteSpace:$skip
+    }
     end { if ($null -ne $into) { Save-TessoraFile $target $into } }
 }

@@ -19,6 +19,24 @@ interface takes NUL-terminated strings (see b64encode). Two things differ:
   Decoded results may hold zero bytes and come back whole.
 - The decoders never reject text (see b64decode and b32decode).
 
+Beside them, the forms of Base64 and Base32 met in mail, keys, tokens and
+authenticator apps, with the names and results of the base64 module where it
+has them:
+
+    tessora.encodebytes(data)                  # 76 per line, b"\\n" after each
+    tessora.decodebytes(text)                  # skips white space
+    tessora.b64encode_lines(der, 64)           # PEM body (64, LF)
+    tessora.b64encode_lines(data, 76, b"\\r\\n") # MIME body (76, CRLF)
+    tessora.b64decode(text, skip_whitespace=True)
+    tessora.urlsafe_b64encode(data, padded=False)   # JWT / base64url, "-_"
+    tessora.urlsafe_b64decode("eyJhbGciOiJIUzI1NiJ9")  # padding optional
+    tessora.b32decode("jbswy3dp", casefold=True)
+    tessora.b32decode_human("jbsw y3dp-ehpk 3pxp")     # a TOTP secret
+
+Wrapped text has a line end after every line, the last one included, and
+empty data gives empty text (as base64.encodebytes). Lines hold whole groups
+of symbols, so a line length must be a multiple of 4 (Base64) or 8 (Base32).
+
 Which library is used:
 
 1. the full path in the environment variable TESSORA_LIBRARY, when it is set
@@ -47,6 +65,7 @@ process aborts (exit status 134, SIGABRT) instead of raising MemoryError.
 
 import ctypes
 import ntpath
+import operator
 import os
 import posixpath
 import struct
@@ -55,9 +74,16 @@ import threading
 
 __all__ = [
     "b32decode",
+    "b32decode_human",
     "b32encode",
+    "b32encode_lines",
     "b64decode",
     "b64encode",
+    "b64encode_lines",
+    "decodebytes",
+    "encodebytes",
+    "urlsafe_b64decode",
+    "urlsafe_b64encode",
     "library_path",
     "load",
     "TessoraLoadError",
@@ -101,6 +127,18 @@ _BASE32 = _Encoding("base32_encode", b"ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", _BASE3
 # set: neither table makes a zero byte.
 _TOP_BIT_SET = bytes(value | 0x80 for value in range(256))
 _LOW_BITS_SET = bytes(value | 0x7F for value in range(256))
+
+# The library counts every character outside its alphabet as value 0, so
+# these are taken out (or mapped) before the call, each in one bulk pass.
+# White space is what line wrapping and indentation put into the text;
+# people also group Base32 secrets with hyphens.
+_WHITESPACE = b" \t\r\n"
+_HUMAN_SEPARATORS = _WHITESPACE + b"-"
+_FROM_URLSAFE = bytes.maketrans(b"-_", b"+/")
+_TO_URLSAFE = bytes.maketrans(b"+/", b"-_")
+_UPPER_CASE = bytes.maketrans(b"abcdefghijklmnopqrstuvwxyz", b"ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+# The base64 module's line length for encodebytes (57 bytes a line).
+_MIME_LINE_LENGTH = 76
 
 # Data with zero bytes encodes along one of two ways (see _encode). The
 # groups holding a zero are patched one by one while at most one group in
@@ -457,8 +495,8 @@ def b32encode(data):
     return _encode(_BASE32, _bytes_argument(data, "b32encode"))
 
 
-def b64decode(s):
-    """Decode Base64 text (ASCII str or bytes-like) to bytes.
+def b64decode(s, *, skip_whitespace=False):
+    r"""Decode Base64 text (ASCII str or bytes-like) to bytes.
 
     Valid input gives what base64.b64decode(s) gives. Other input is not
     rejected but decoded as the library does, where base64 raises
@@ -471,33 +509,155 @@ def b64decode(s):
       decoding goes on after it: "Zg==Zg==" gives b"ff";
     - bits left over at the end are dropped.
 
+    So text wrapped in lines (mail, PEM, certutil) gives wrong bytes, each
+    line break counting as an "A", where base64.b64decode drops it:
+
+        >>> wrapped = b"aGVsbG8g\nd29ybGQ=\n"       # b"hello world", 8 a line
+        >>> tessora.b64decode(wrapped)
+        b'hello \x01\xdd\xbd\xc9\xb1\x90\x00'
+        >>> tessora.b64decode(wrapped, skip_whitespace=True)
+        b'hello world'
+
+    skip_whitespace=True (or decodebytes) drops CR, LF, tab and space first.
     A str with non-ASCII characters raises ValueError; text holding a NUL
     raises ValueError naming its position.
     """
-    argument = _text_argument(s, "b64decode")
-    _refuse_zero_byte(argument, "b64decode")
-    length = _decoded_length(argument, _BASE64_GROUP)
-    return _call("base64_decode", argument, length)
+    return _decode("b64decode", s, "base64_decode", _BASE64_GROUP, _WHITESPACE if skip_whitespace else None)
 
 
-def b32decode(s):
+def b32decode(s, casefold=False, map01=None, *, skip_whitespace=False):
     """Decode Base32 text (ASCII str or bytes-like) to bytes.
 
-    Valid input gives what base64.b32decode(s) gives. Other input is not
+    Valid input gives what base64.b32decode(s, casefold, map01) gives: with
+    casefold true lower case letters count as upper case, and map01 (b"I"
+    or b"L") reads the digit 0 as "O" and 1 as map01. Other input is not
     rejected but decoded as the library does, where base64 raises
     binascii.Error:
 
-    - a character outside "A-Z2-7=" (lower case letters, 0, 1, 8, 9, white
-      space, bytes from 0x80) counts as "A", value 0;
+    - a character outside "A-Z2-7=" (lower case letters unless casefold, 0,
+      1, 8, 9, white space, bytes from 0x80) counts as "A", value 0;
     - padding is optional: "MY======", "MY=" and "MY" all give b"f";
     - "=" counts as 5 zero bits and drops the byte it completes, and
       decoding goes on after it;
     - bits left over at the end are dropped.
 
-    A str with non-ASCII characters raises ValueError; text holding a NUL
-    raises ValueError naming its position.
+    skip_whitespace=True drops CR, LF, tab and space first (wrapped text; see
+    b64decode for what happens without it). b32decode_human takes secrets as
+    people write them. A str with non-ASCII characters raises ValueError;
+    text holding a NUL raises ValueError naming its position.
     """
-    argument = _text_argument(s, "b32decode")
-    _refuse_zero_byte(argument, "b32decode")
-    length = _decoded_length(argument, _BASE32_GROUP)
-    return _call("base32_decode", argument, length)
+    table = None
+    if map01 is not None:
+        map01 = _text_argument(map01, "b32decode")
+        if len(map01) != 1:
+            raise ValueError("b32decode: map01 must be one character, b'I' or b'L', not %r" % map01)
+        table = bytes.maketrans(b"01", b"O" + map01)
+    if casefold:
+        table = _UPPER_CASE if table is None else table.translate(_UPPER_CASE)
+    return _decode("b32decode", s, "base32_decode", _BASE32_GROUP,
+                   _WHITESPACE if skip_whitespace else None, table)
+
+
+def b32decode_human(s):
+    """Decode Base32 as people write it, a TOTP secret for instance.
+
+    Lower case counts as upper case, and spaces, hyphens, tabs and line
+    breaks are dropped: "jbsw y3dp-ehpk 3pxp" gives what
+    b32decode("JBSWY3DPEHPK3PXP") gives (padding is optional, as there).
+    """
+    return _decode("b32decode_human", s, "base32_decode", _BASE32_GROUP, _HUMAN_SEPARATORS, _UPPER_CASE)
+
+
+def _decode(function, s, export, group, delete=None, table=None):
+    argument = _text_argument(s, function)
+    # Before the translation, so that the position is that of the caller's text.
+    _refuse_zero_byte(argument, function)
+    if delete is not None or table is not None:
+        argument = argument.translate(table, delete or b"")
+    length = _decoded_length(argument, group)
+    return _call(export, argument, length)
+
+
+def _wrap(function, text, line_length, line_end, symbols):
+    """text in lines of line_length symbols, line_end after each line."""
+    line_length = _line_length(function, line_length, symbols)
+    line_end = _text_argument(line_end, function)
+    if not text:
+        return b""
+    lines = [text[start:start + line_length] for start in range(0, len(text), line_length)]
+    # The empty last item puts a line end after the last line too.
+    lines.append(b"")
+    return line_end.join(lines)
+
+
+def _line_length(function, line_length, symbols):
+    try:
+        line_length = operator.index(line_length)
+    except TypeError:
+        raise TypeError("%s: line_length must be an integer, not %r"
+                        % (function, type(line_length).__name__)) from None
+    if line_length <= 0 or line_length % symbols:
+        raise ValueError(
+            "%s: line_length must be a positive multiple of %d, so that each line holds "
+            "whole groups of symbols; %d is not" % (function, symbols, line_length))
+    return line_length
+
+
+def b64encode_lines(data, line_length, line_end=b"\n"):
+    r"""Encode bytes-like data to padded Base64 in lines.
+
+    Each line holds line_length symbols (a positive multiple of 4, else
+    ValueError), the last one fewer; line_end (bytes or ASCII str) follows
+    every line, the last one included. Empty data gives b"". PEM is
+    b64encode_lines(data, 64); MIME is b64encode_lines(data, 76, b"\r\n").
+
+        >>> tessora.b64encode_lines(b"hello world", 8)
+        b'aGVsbG8g\nd29ybGQ=\n'
+
+    Decode the text with skip_whitespace=True (or decodebytes): plain
+    b64decode counts each line end as symbols and gives wrong bytes.
+    """
+    text = _encode(_BASE64, _bytes_argument(data, "b64encode_lines"))
+    return _wrap("b64encode_lines", text, line_length, line_end, _BASE64.symbols)
+
+
+def b32encode_lines(data, line_length, line_end=b"\n"):
+    """Encode bytes-like data to padded Base32 in lines of line_length
+    symbols (a positive multiple of 8, else ValueError), the last one fewer,
+    line_end after every line; empty data gives b"". As b64encode_lines;
+    decode with b32decode(text, skip_whitespace=True).
+    """
+    text = _encode(_BASE32, _bytes_argument(data, "b32encode_lines"))
+    return _wrap("b32encode_lines", text, line_length, line_end, _BASE32.symbols)
+
+
+def encodebytes(s):
+    r"""As base64.encodebytes(s): Base64 in lines of 76 symbols, b"\n" after
+    each line, the last one included; empty data gives b""."""
+    text = _encode(_BASE64, _bytes_argument(s, "encodebytes"))
+    return _wrap("encodebytes", text, _MIME_LINE_LENGTH, b"\n", _BASE64.symbols)
+
+
+def decodebytes(s):
+    """Decode Base64 text wrapped in lines, as base64.decodebytes(s) for valid
+    text: CR, LF, tab and space are dropped, then the rest decoded as
+    b64decode does (ASCII str is taken too)."""
+    return _decode("decodebytes", s, "base64_decode", _BASE64_GROUP, _WHITESPACE)
+
+
+def urlsafe_b64encode(s, *, padded=True):
+    """Encode bytes-like data to Base64 with the URL-safe alphabet ("-_" for
+    "+/"), as base64.urlsafe_b64encode(s); padded=False leaves out the "="
+    as JSON Web Tokens do."""
+    text = _encode(_BASE64, _bytes_argument(s, "urlsafe_b64encode")).translate(_TO_URLSAFE)
+    return text if padded else text.rstrip(b"=")
+
+
+def urlsafe_b64decode(s):
+    """Decode URL-safe Base64, as base64.urlsafe_b64decode(s) for valid text.
+
+    "-" and "_" count as "+" and "/" (which are taken too), and padding is
+    optional, so a JSON Web Token's parts decode as they are. Other
+    characters count as "A" (see b64decode).
+    """
+    return _decode("urlsafe_b64decode", s, "base64_decode", _BASE64_GROUP, None, _FROM_URLSAFE)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs bench/autohotkey/tessora_bench.ahk with the 64-bit AutoHotkey v2 of
+# Runs bench/autohotkey/tessora_bench.ahk (the encoders) and
+# tessora_bench_lines.ahk (lines, base64url) with the 64-bit AutoHotkey v2 of
 # build/python-packages under Wine, against the 64-bit DLL of
-# build/windows-x64 (or DLL-FOLDER), and prints its table.
+# build/windows-x64 (or DLL-FOLDER), and prints their tables.
 #
 # Usage: bench/autohotkey/run.sh [DLL-FOLDER [RUNS]]
 set -euo pipefail
@@ -23,7 +24,9 @@ windows_path() {
 # The interpreter needs a display for its hidden window (see
 # tests/hosts/autohotkey/run_suite.sh); a dialog would wait forever, hence
 # /ErrorStdOut and the time limit.
-timeout 120 wineserver -w
-timeout 600 xvfb-run -a "$root/tools/wine-run.sh" wine "$interpreter" /ErrorStdOut \
-    "$(windows_path "$root/bench/autohotkey/tessora_bench.ahk")" "$(windows_path "$dll_folder")" "$runs" 2>&1 |
-    grep -av '^X connection to .* broken'
+for script in tessora_bench.ahk tessora_bench_lines.ahk; do
+    timeout 120 wineserver -w
+    timeout 600 xvfb-run -a "$root/tools/wine-run.sh" wine "$interpreter" /ErrorStdOut \
+        "$(windows_path "$root/bench/autohotkey/$script")" "$(windows_path "$dll_folder")" "$runs" 2>&1 |
+        grep -av '^X connection to .* broken'
+done

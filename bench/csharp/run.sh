@@ -9,6 +9,9 @@
 #                                            show; the tree is not touched)
 #   bench/csharp/run.sh --runs 9 --seconds 0.5
 #
+# Then TessoraLinesBenchmark.cs: MIME lines (76, CRLF) written and read back
+# with white space skipped, against Convert, in one run of its own.
+#
 # TESSORA_LIBRARY_DIR names another folder holding libtessora.so.1. The
 # compiled programs land in ${TESSORA_BENCH_BUILD_ROOT:-build}/csharp-bench.
 # glibc is told to keep the library's blocks of a few MiB in its heap
@@ -53,8 +56,14 @@ if [[ -n $baseline ]]; then
     modules+=("$out/baseline/TessoraBaseline.dll")
 fi
 compile -out:"$out/TessoraHostBenchmark.exe" "$root/bench/csharp/TessoraHostBenchmark.cs"
+compile -out:"$out/TessoraLinesBenchmark.exe" "$root/bench/csharp/TessoraLinesBenchmark.cs"
 
 echo "== C# module: $root/hosts/Tessora.cs${baseline:+ against $baseline:hosts/Tessora.cs}, libtessora.so from $library_dir"
 cd "$out"
-LD_LIBRARY_PATH=$out MALLOC_MMAP_THRESHOLD_=$((64 << 20)) MALLOC_TRIM_THRESHOLD_=$((256 << 20)) \
-    mono "$out/TessoraHostBenchmark.exe" "${modules[@]}" ${args[@]+"${args[@]}"}
+run() {
+    LD_LIBRARY_PATH=$out MALLOC_MMAP_THRESHOLD_=$((64 << 20)) MALLOC_TRIM_THRESHOLD_=$((256 << 20)) mono "$@"
+}
+run "$out/TessoraHostBenchmark.exe" "${modules[@]}" ${args[@]+"${args[@]}"}
+echo
+echo "== MIME lines written and read: $root/hosts/Tessora.cs against Convert"
+run "$out/TessoraLinesBenchmark.exe" "$out/Tessora.dll" ${args[@]+"${args[@]}"}

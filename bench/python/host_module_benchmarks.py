@@ -32,6 +32,12 @@ encodes along its own ways, named Python/IMPLEMENTATION/FUNCTION/SIZE/SHAPE:
 
 A second table gives their GB/s and times relative to base64's in the same
 run and to the module's on the data without zero bytes.
+
+Text in lines of 76 (b"\n" after each) runs at 1 MiB of data, without zero
+bytes, as Python/IMPLEMENTATION/FUNCTION/SIZE for FUNCTION encodebytes and
+decodebytes (tessora and base64). A third table gives their GB/s and times
+relative to base64's and to the module's b64encode / b64decode of the same
+data unwrapped.
 """
 import argparse
 import base64
@@ -57,6 +63,8 @@ SHAPE_SIZE = 1 << 20
 SHAPES = ("no-zero", "random", "utf16")
 ENCODERS = ("b64encode", "b32encode")
 FUNCTIONS = ("b64encode", "b64decode", "b32encode", "b32decode")
+WRAPPED_SIZE = 1 << 20
+WRAPPED = {"encodebytes": "b64encode", "decodebytes": "b64decode"}
 EXPORTS = {"b64encode": "GetBase64Encode", "b64decode": "GetBase64Decode",
            "b32encode": "GetBase32Encode", "b32decode": "GetBase32Decode"}
 
@@ -164,6 +172,21 @@ def register_shaped(implementation, function, call, shape):
     benchmark.register(run, name="Python/%s/%s/%d/%s" % (implementation, function, SHAPE_SIZE, shape))
 
 
+def register_wrapped(implementation, function, call):
+    data = inputs(WRAPPED_SIZE)[0]
+    text = base64.encodebytes(data)
+    argument, result = (data, text) if function == "encodebytes" else (text, data)
+    if call(argument) != result:
+        raise SystemExit("Python/%s/%s/%d gives a wrong result" % (implementation, function, WRAPPED_SIZE))
+
+    def run(state):
+        while state:
+            call(argument)
+        state.bytes_processed = state.iterations * WRAPPED_SIZE
+
+    benchmark.register(run, name="Python/%s/%s/%d" % (implementation, function, WRAPPED_SIZE))
+
+
 def print_table(path, markdown):
     with open(path, encoding="utf-8") as stream:
         runs = json.load(stream)["benchmarks"]
@@ -185,6 +208,25 @@ def print_table(path, markdown):
     if any(shape != "no-zero" for _, _, shape in shaped):
         print()
         print_rows(*shaped_rows(shaped), markdown)
+    if any(function in WRAPPED for _, function, _ in speed):
+        print()
+        print_rows(*wrapped_rows(speed), markdown)
+
+
+def wrapped_rows(speed):
+    header = ["function", "size", "tessora GB/s", "base64 GB/s", "x base64: tessora", "x unwrapped: tessora"]
+    rows = []
+    for function, unwrapped in WRAPPED.items():
+        key = ("tessora", function, WRAPPED_SIZE)
+        if key not in speed:
+            continue
+        row = [function, size_text(WRAPPED_SIZE)]
+        row += ["%.3f" % (speed[(n, function, WRAPPED_SIZE)] / 1e9) if (n, function, WRAPPED_SIZE) in speed
+                else "-" for n in ("tessora", "base64")]
+        row.append(ratio(speed, ("base64", function, WRAPPED_SIZE), key))
+        row.append(ratio(speed, ("tessora", unwrapped, WRAPPED_SIZE), key))
+        rows.append(row)
+    return header, rows
 
 
 def plain_rows(speed):
@@ -265,6 +307,10 @@ def main():
                     if function in table.get(implementation, {}):
                         register_shaped(implementation, function, table[implementation][function], shape)
             register_shaped("every-group", function, every_group[function], shape)
+    import tessora
+    for function in WRAPPED:
+        register_wrapped("tessora", function, getattr(tessora, function))
+        register_wrapped("base64", function, getattr(base64, function))
     with tempfile.TemporaryDirectory() as folder:
         out = os.path.join(folder, "python.json")
         benchmark.initialize([sys.argv[0], "--benchmark_out=" + out, "--benchmark_out_format=json"] + rest)

@@ -71,6 +71,50 @@ faults=(
     'DllCall("kernel32\DeleteFileW", "Str", temporary)'
     'temporary := temporary'
 
+    "a line one symbol longer than asked"
+    '"s).{" lineLength "}"'
+    '"s).{" lineLength + 1 "}"'
+
+    "a line one symbol shorter than asked"
+    '"s).{" lineLength "}"'
+    '"s).{" lineLength - 1 "}"'
+
+    "a line length that splits a group taken"
+    '|| lineLength <= 0 || Mod(lineLength, period)'
+    '|| lineLength <= 0'
+
+    "no line end after the last line when the text fits in one"
+    'return length ? text lineEnd : ""'
+    'return text'
+
+    "no line end after a last, shorter line"
+    'return Mod(length, lineLength) ? lines lineEnd : lines'
+    'return lines'
+
+    "a line end taken as a RegExReplace template"
+    'StrReplace(lineEnd, "$", "$$")'
+    'lineEnd'
+
+    "line feeds left in the text to decode"
+    'RegExReplace(text, "S)[\r\n\t ]+")'
+    'RegExReplace(text, "S)[\r\t ]+")'
+
+    "spaces left in the text to decode"
+    'RegExReplace(text, "S)[\r\n\t ]+")'
+    'RegExReplace(text, "S)[\r\n\t]+")'
+
+    "tabs left in the text to decode"
+    'RegExReplace(text, "S)[\r\n\t ]+")'
+    'RegExReplace(text, "S)[\r\n ]+")'
+
+    "base64url padding kept when it is not asked for"
+    'return pad ? text : RTrim(text, "=")'
+    'return text'
+
+    "hyphens left in Base32 as people write it"
+    'StrReplace(text, "-"), "Base32DecodeLoose"'
+    'text, "Base32DecodeLoose"'
+
     "Base64Decode's errors named as Base64DecodeBuffer's"
     'this._Decode("GetBase64Decode", text, "Base64Decode")'
     'this._Decode("GetBase64Decode", text, "Base64DecodeBuffer")'
@@ -83,6 +127,7 @@ for ((i = 0; i < ${#faults[@]}; i += 3)); do
     rm -rf "$tree"
     mkdir -p "$tree/hosts" "$tree/tests/hosts/autohotkey"
     cp "$source_dir"/tests/hosts/autohotkey/*.ahk "$tree/tests/hosts/autohotkey/"
+    cp -r "$source_dir"/tests/hosts/autohotkey/fixtures "$tree/tests/hosts/autohotkey/"
     module=$(<"$source_dir/hosts/Tessora.ahk")
     if [[ $module != *"$from"* ]]; then
         echo "FAULT NOT PLANTED: $name: hosts/Tessora.ahk no longer holds '$from'"

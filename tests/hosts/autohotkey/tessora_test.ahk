@@ -20,6 +20,7 @@
 #Include %A_LineFile%\..\tessora_test_zeros.ahk
 #Include %A_LineFile%\..\tessora_test_files.ahk
 #Include %A_LineFile%\..\tessora_test_messages.ahk
+#Include %A_LineFile%\..\tessora_test_lines.ahk
 
 ; An error nothing catches would otherwise wait in a dialog.
 OnError(ReportUncaught)
@@ -48,6 +49,11 @@ Suite.Group("decoded length at random", TestDecodedLengthAtRandom)
 Suite.Group("large inputs", TestLargeInputs)
 Suite.Group("zero bytes", TestZeroBytes)
 Suite.Group("files", TestFiles)
+Suite.Group("lines", TestLines)
+Suite.Group("lines against crypt32", TestLinesAgainstWindows)
+Suite.Group("line fixtures", TestLineFixtures)
+Suite.Group("base64url", TestBase64Url)
+Suite.Group("Base32 as people write it", TestBase32Loose)
 Suite.Group("interrupts", TestInterrupts)
 Suite.Group("sent messages", () => TestSentMessages(dllFolder))
 Suite.Finish()

@@ -920,6 +920,9 @@ static class TessoraHostTests
             new KeyValuePair<string, Action>("decoded length with \"=\" in every position", DecodedLength),
             new KeyValuePair<string, Action>("8 threads calling all four functions", ConcurrentCalls),
         };
+        List<KeyValuePair<string, Action>> all = new List<KeyValuePair<string, Action>>(tests);
+        all.AddRange(TessoraTextFormTests.All(seed));
+        tests = all.ToArray();
         int failed = 0;
         foreach (KeyValuePair<string, Action> test in tests)
         {

@@ -33,7 +33,8 @@ if(NOT WIN32)
     set(tessora_csharp_exe ${tessora_csharp_dir}/TessoraHostTests.exe)
     set(tessora_csharp_sources
       ${PROJECT_SOURCE_DIR}/hosts/Tessora.cs
-      ${CMAKE_CURRENT_LIST_DIR}/TessoraHostTests.cs)
+      ${CMAKE_CURRENT_LIST_DIR}/TessoraHostTests.cs
+      ${CMAKE_CURRENT_LIST_DIR}/TessoraTextFormTests.cs)
     add_custom_command(
       OUTPUT ${tessora_csharp_exe}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${tessora_csharp_dir}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plants faults, one at a time, in a copy of hosts/Tessora.cs, compiles each
-# copy with the tests (TessoraHostTests.cs) as csharp.cmake compiles the
-# module, and runs them against the library: every run must fail, with FAIL
-# lines, which are printed. A fault the tests let pass fails this test.
+# copy with the tests (TessoraHostTests.cs, TessoraTextFormTests.cs) as
+# csharp.cmake compiles the module, and runs them against the library: every
+# run must fail, with FAIL lines, which are printed. A fault the tests let
+# pass fails this test.
 #
 # Usage: plant_faults.sh SOURCE-DIR MCS MONO LIBRARY-FOLDER SCRATCH
 set -uo pipefail
@@ -26,6 +27,26 @@ faults=(
     "the caller's array given the stand-in bytes too"
     'argument[i] = 1;'
     'argument[i] = 1; data[i] = 1;'
+
+    "wrapped lines one character longer than asked"
+    'count = Math.Min(lineLength, text.Length - start);'
+    'count = Math.Min(lineLength + 1, text.Length - start);'
+
+    "no line end after the last line, as Convert writes it"
+    'return new string(wrapped);'
+    'return new string(wrapped, 0, Math.Max(0, wrapped.Length - lineEnd.Length));'
+
+    "tabs and spaces left in by the white space skipping decoders"
+    "return c == '\\r' || c == '\\n' || c == '\\t' || c == ' ';"
+    "return c == '\\r' || c == '\\n';"
+
+    "CR left in: MIME text decoded with an \"A\" for each line end"
+    "return c == '\\r' || c == '\\n' || c == '\\t' || c == ' ';"
+    "return c == '\\n' || c == '\\t' || c == ' ';"
+
+    "lower case left unfolded by the lenient Base32 decoder"
+    "if (c >= 'a' && c <= 'z')"
+    "if (c >= 'a' && c < 'z')"
 )
 
 undetected=0
@@ -42,7 +63,8 @@ for ((i = 0; i < ${#faults[@]}; i += 3)); do
 
     echo "== fault: $name"
     if ! "$mcs" -nologo -langversion:5 -out:"$scratch/TessoraHostTests.exe" \
-            "$scratch/Tessora.cs" "$source_dir/tests/hosts/csharp/TessoraHostTests.cs"; then
+            "$scratch/Tessora.cs" "$source_dir/tests/hosts/csharp/TessoraHostTests.cs" \
+            "$source_dir/tests/hosts/csharp/TessoraTextFormTests.cs"; then
         echo "FAULT NOT PLANTED: $name: the copy does not compile"
         undetected=$((undetected + 1))
         continue

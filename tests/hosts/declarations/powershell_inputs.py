@@ -34,6 +34,15 @@ block whole. So the module must:
   throws; a read-only target is refused, as a rename would replace it on
   Linux.
 
+- take the forms of text people meet, each as a switch or value of its own
+  in every parameter set, passed on to the code that calls the library:
+  ConvertTo-* -LineLength and -LineEnd, ConvertTo-TessoraBase64 -UrlSafe and
+  -NoPadding, ConvertFrom-* -IgnoreWhiteSpace, ConvertFrom-TessoraBase64
+  -UrlSafe and ConvertFrom-TessoraBase32 -Lenient. The encoders reach the
+  library through Get-TessoraEncoded, which must call Tessora.cs's
+  wrapping overload with the line length and line end, its base64url
+  encoder, and the plain encoder, each on its $Data.
+
 The code read for each function is its block and the bodies of the module's
 functions that the block calls (for the file checks: and those they call).
 """
@@ -95,8 +104,13 @@ def element_loops(code):
             yield element, code[match.end() - 1:closing(code, match.end() - 1)]
 
 
+# The encoders' one way to the library, in the form the call asks for.
+ENCODING_HELPER = "Get-TessoraEncoded"
+
+
 def calls_on(body, element):
-    return re.search(r"\[Tessora\]::\$?\w+\(\s*\$" + element + r"\s*\)", body, re.I)
+    return re.search(r"\[Tessora\]::\$?\w+\(\s*\$" + element + r"\s*[,)]"
+                     r"|\b" + ENCODING_HELPER + r"\s+\$\w+\s+\$" + element + r"\b", body, re.I)
 
 
 def tests_type(body, element, type_name):
@@ -142,9 +156,12 @@ def check_elements(report, line, name, code, accepted):
                              "$null) must be an error")
 
 
+ENCODES_GATHERED = r"(?:\[Tessora\]::\$?\w+|\b" + ENCODING_HELPER + r"\s+\$\w+\s+)\([^)]*\.ToArray\(\)\s*\)"
+
+
 def check_end(report, line, name, end):
-    guarded = re.search(r"\bif\s*\(([^{]*)\)\s*\{[^}]*\[Tessora\]::\$?\w+\([^)]*\.ToArray\(\)\s*\)", end, re.I)
-    if not re.search(r"\[Tessora\]::\$?\w+\([^)]*\.ToArray\(\)\s*\)", end, re.I):
+    guarded = re.search(r"\bif\s*\(([^{]*)\)\s*\{[^}]*" + ENCODES_GATHERED, end, re.I)
+    if not re.search(ENCODES_GATHERED, end, re.I):
         report.problem(line, f"{name}'s end block does not encode the gathered bytes")
     elif guarded and not re.search(r"-eq\s+0\b|ExpectingInput", guarded.group(1), re.I):
         report.problem(line, f"{name}'s end block gives nothing when no input came: an empty file piped in "
@@ -170,6 +187,7 @@ def check_inputs(report, source):
             check_end(report, line, name, with_callees(named_block(body, "end"), helpers))
     report.note("takes each element of an array on its own and encodes an empty pipeline as \"\"")
     check_files(report, source, defined)
+    check_forms(report, source, defined)
 
 
 # --- Nested arrays, files, parameter sets -------------------------------------
@@ -369,3 +387,62 @@ def check_files(report, source, defined):
             check_out_file(report, line, name, params, binding, begin, end)
     report.note("takes nested arrays alike by name and piped, files by -Path, -LiteralPath and FileInfo, "
                 "and writes -OutFile through a temporary file")
+
+
+# --- Forms of text: lines, white space, base64url, lenient Base32 ---------------
+
+FORMS = {
+    "ConvertTo-TessoraBase64": ("LineLength", "LineEnd", "UrlSafe", "NoPadding"),
+    "ConvertTo-TessoraBase32": ("LineLength", "LineEnd"),
+    "ConvertFrom-TessoraBase64": ("IgnoreWhiteSpace", "UrlSafe"),
+    "ConvertFrom-TessoraBase32": ("IgnoreWhiteSpace", "Lenient"),
+}
+
+# What Get-TessoraEncoded must call, each on its $Data.
+ENCODING_CALLS = (
+    (r"\[Tessora\]::\$?\w+\(\s*\$Data\s*,\s*\$Call\.LineLength\s*,\s*\$Call\.LineEnd\s*\)",
+     "the wrapping overload with $Call.LineLength and $Call.LineEnd"),
+    (r"\[Tessora\]::Base64UrlEncode\(\s*\$Data\s*,", "Base64UrlEncode"),
+    (r"\[Tessora\]::\$?\w+\(\s*\$Data\s*\)", "the plain encoder"),
+)
+
+
+def check_forms(report, source, defined):
+    """Read in the code view: the method names the decoders choose are
+    string literals."""
+    for name, forms in FORMS.items():
+        if name.lower() not in defined:
+            continue
+        offset, bare_body = defined[name.lower()]
+        line = source.line(offset)
+        body = source.code[offset:offset + len(bare_body)]
+        params = parameters(body)
+        param = re.search(r"\bparam\s*\(", body, re.I)
+        after = body[closing_paren(body, param.end() - 1):] if param else ""
+        for form in forms:
+            if form.lower() not in params:
+                report.problem(line, f"{name} has no -{form} parameter")
+                continue
+            if set_of(params[form.lower()]) is not None:
+                report.problem(line, f"{name}'s -{form} is in one parameter set only: it must go with every "
+                                     "way of giving the input")
+            if not re.search(r"\$" + form + r"\b", after, re.I):
+                report.problem(line, f"{name} takes -{form} but never passes it on")
+    helper = defined.get(ENCODING_HELPER.lower())
+    if helper is None:
+        report.problem(None, f"does not define {ENCODING_HELPER}, the encoders' way to the library")
+    else:
+        for pattern, what in ENCODING_CALLS:
+            if not re.search(pattern, helper[1], re.I):
+                report.problem(source.line(helper[0]), f"{ENCODING_HELPER} does not call {what} on $Data")
+    decoders = {"ConvertFrom-TessoraBase64": "'Base64UrlDecode'", "ConvertFrom-TessoraBase32": "'Base32DecodeLenient'"}
+    for name, method in decoders.items():
+        if name.lower() in defined:
+            offset, bare_body = defined[name.lower()]
+            if method.lower() not in source.code[offset:offset + len(bare_body)].lower():
+                report.problem(source.line(offset), f"{name} never calls {method[1:-1]}")
+    written = defined.get("write-tessoradecoded")
+    if written and not re.search(r"\[Tessora\]::\$\w+\(\s*\$text\s*,\s*\$true\s*\)", written[1], re.I):
+        report.problem(source.line(written[0]), "Write-TessoraDecoded never calls the decoders' overload that "
+                                                "drops white space ($Method($text, $true))")
+    report.note("takes -LineLength, -LineEnd, -UrlSafe, -NoPadding, -IgnoreWhiteSpace and -Lenient")

@@ -324,6 +324,47 @@ class PlantedFaults(unittest.TestCase):
              "holds a character that is not ASCII"),
         ))
 
+    def test_vba_wrapped_lines(self):
+        self.planted_rows("Tessora.bas", (
+            # Each a line length off by one, somewhere in the arithmetic.
+            ("lines = (Len(text) + lineLength - 1) \\ lineLength", "lines = (Len(text) + lineLength) \\ lineLength",
+             "the count rounds up"),
+            ("stride = lineLength + Len(lineEnd)", "stride = lineLength + Len(lineEnd) - 1",
+             "each line but the last takes lineLength and its line end"),
+            ("Mid$(text, i * lineLength + 1, lineLength)", "Mid$(text, i * lineLength + 1, lineLength - 1)",
+             "holds the characters from i * lineLength + 1"),
+            ("Mid$(wrapped, i * stride + 1)", "Mid$(wrapped, i * stride)", "line i starts at i * stride + 1"),
+            ("Space$(Len(text) + lines * Len(lineEnd))", "Space$(Len(text) + (lines - 1) * Len(lineEnd))",
+             "one line end per line"),
+            ("    If Len(text) = 0 Then Exit Function\r\n    lines", "    lines", "no data gives no lines"),
+            ("Optional ByVal lineLength As Long = 76", "Optional ByVal lineLength As Long = 77",
+             "Base64EncodeBytesWrapped defaults to lines of 77 ending in vbCrLf"),
+            ("Optional ByVal lineLength As Long = 64", "Optional ByVal lineLength As Long = 60",
+             "Base32EncodeBytesWrapped defaults to lines of 60"),
+            ("lineLength < symbols Or lineLength Mod symbols <> 0", "lineLength < symbols Or lineLength Mod (symbols - 1) <> 0",
+             "a line holds whole groups of symbols"),
+            ('RequireWholeGroups lineLength, 4, "Base64', 'RequireWholeGroups lineLength, 3, "Base64',
+             "a Base64 group is 4 characters"),
+        ))
+
+    def test_vba_white_space_and_alphabets(self):
+        self.planted_rows("Tessora.bas", (
+            # White space left in: each Replace$ removed in turn.
+            ('    text = Replace$(text, vbCr, "")\r\n', "", "wrapped text holds CR"),
+            ('    text = Replace$(text, vbLf, "")\r\n', "", "wrapped text holds LF"),
+            ('    text = Replace$(text, vbTab, "")\r\n', "", "indented text holds tabs"),
+            ('    text = Replace$(text, " ", "")\r\n', "", "grouped text holds spaces"),
+            ("    If ignoreWhiteSpace Then text = WithoutWhiteSpace(text)\r\n", "",
+             "Base32DecodeBytes does not hold the statement 'If ignoreWhiteSpace"),
+            ('    text = Replace$(text, "-", "")\r\n', "", "grouped with hyphens"),
+            ("text = UCase$(WithoutWhiteSpace(text))", "text = WithoutWhiteSpace(text)", "lower case"),
+            ('Replace$(Replace$(text, "+", "-"), "/", "_")', 'Replace$(text, "+", "-")', 'base64url writes'),
+            ('If Not pad Then text = Replace$(text, "=", "")', 'If pad Then text = Replace$(text, "=", "")',
+             "leaves the padding out unless asked"),
+            ('Replace$(Replace$(text, "-", "+"), "_", "/")', 'Replace$(Replace$(text, "-", "+"), "_", "+")',
+             'the library reads "+" and "/"'),
+        ))
+
     def test_vba_decoded_count(self):
         self.planted_rows("Tessora.bas", (
             ("DecodedLength(argument, UBound(argument), period)", "DecodedLength(argument, UBound(argument) + 1, period)",
@@ -475,8 +516,9 @@ class PlantedFaults(unittest.TestCase):
          "        [string[]] $InputObject,\n        [Parameter(ParameterSetName = 'Output')]",
          "types or casts $InputObject as [string[]]"),
         # An array cast to [string] is its elements joined with spaces.
-        ("process { Write-TessoraDecoded $MyInvocation.MyCommand.Name 'Base64Decode' $InputObject -AsString:$AsString -Into $into }",
-         "process { , [Tessora]::Base64Decode([string]$InputObject) }",
+        ("Write-TessoraDecoded $MyInvocation.MyCommand.Name $method $InputObject -AsString:$AsString -Into $into `\n"
+         "            -IgnoreWhiteSpace:$skip",
+         ", [Tessora]::Base64Decode([string]$InputObject)",
          "ConvertFrom-TessoraBase64 does not call the library on each element"),
         ("    if ($InputObject -is [System.Collections.IList]) { $texts = $InputObject }\n", "",
          "ConvertFrom-TessoraBase32 does not call the library on each element"),
@@ -487,9 +529,9 @@ class PlantedFaults(unittest.TestCase):
         # A string array fails, each string falling to the error.
         ("elseif ($item -is [string] -or $item -is [byte[]])", "elseif ($item -is [byte[]])",
          "ConvertTo-TessoraBase64 does not test each element for [string]"),
-        ("[Tessora]::$method($item)", "[Tessora]::$method([byte[]]$InputObject)",
+        ("Get-TessoraEncoded $Call $item", "Get-TessoraEncoded $Call ([byte[]]$InputObject)",
          "types or casts $InputObject as [byte[]]"),
-        ("[Tessora]::$method($item)", "[Tessora]::$method($InputObject)",
+        ("Get-TessoraEncoded $Call $item", "Get-TessoraEncoded $Call $InputObject",
          "ConvertTo-TessoraBase32 does not call the library on each element"),
         ("        if ($item -is [byte]) { $Call.Bytes.Add($item) }\n        elseif", "        if",
          "ConvertTo-TessoraBase64 does not gather [byte] elements"),
@@ -498,7 +540,7 @@ class PlantedFaults(unittest.TestCase):
         # ReadAllBytes of an empty file piped in would give nothing.
         ("if ($Call.Bytes.Count -gt 0 -or $Call.Inputs -eq 0)", "if ($Call.Bytes.Count -gt 0)",
          "ConvertTo-TessoraBase64's end block gives nothing when no input came"),
-        ("        [Tessora]::$method($Call.Bytes.ToArray())\n", "",
+        ("        Get-TessoraEncoded $Call ($Call.Bytes.ToArray())\n", "",
          "ConvertTo-TessoraBase32's end block does not encode the gathered bytes"),
         ("[AllowNull()] [AllowEmptyString()] [AllowEmptyCollection()]", "[AllowEmptyString()]",
          "ConvertTo-TessoraBase64's $InputObject lacks [AllowNull()], [AllowEmptyCollection()]"),
@@ -520,9 +562,10 @@ class PlantedFaults(unittest.TestCase):
         # A nested array given by name would fall to the error.
         ("        elseif ($item -is [System.Collections.IList]) { Add-TessoraEncodingInput $Call $item }\n", "",
          "ConvertTo-TessoraBase64 does not take apart an array inside an array"),
-        ("            Write-TessoraDecoded $Command $Method $text -AsString:$AsString -Into $Into\n", "",
+        ("            Write-TessoraDecoded $Command $Method $text -AsString:$AsString -Into $Into"
+         " -IgnoreWhiteSpace:$IgnoreWhiteSpace\n", "",
          "ConvertFrom-TessoraBase32 does not take apart an array inside an array"),
-        ("        elseif ($item -is [System.IO.FileInfo]) { [Tessora]::$method([IO.File]::ReadAllBytes($item.FullName)) }\n",
+        ("        elseif ($item -is [System.IO.FileInfo]) { Get-TessoraEncoded $Call ([IO.File]::ReadAllBytes($item.FullName)) }\n",
          "", "ConvertTo-TessoraBase32 does not read a FileInfo element"),
         ("    [CmdletBinding(DefaultParameterSetName = 'InputObject')]", "    [CmdletBinding()]",
          "ConvertTo-TessoraBase64's default parameter set is not one of $InputObject's own"),
@@ -563,6 +606,31 @@ class PlantedFaults(unittest.TestCase):
         ("    $folder = [IO.Path]::GetDirectoryName($Target)\n", "    $folder = [IO.Path]::GetTempPath()\n",
          "ConvertFrom-TessoraBase64: does not put the temporary file beside the target"),
     )
+
+    # The forms of text: each parameter declared, in every set, and passed on.
+    POWERSHELL_FORM_FAULTS = (
+        ("        [switch] $UrlSafe,\n        [switch] $NoPadding\n", "        [switch] $NoPadding\n",
+         "ConvertTo-TessoraBase64 has no -UrlSafe parameter"),
+        ("        [switch] $IgnoreWhiteSpace,\n        [switch] $Lenient",
+         "        [Parameter(ParameterSetName = 'Output')]\n        [switch] $IgnoreWhiteSpace,\n        [switch] $Lenient",
+         "ConvertFrom-TessoraBase32's -IgnoreWhiteSpace is in one parameter set only"),
+        (" $LineLength $LineEnd }", " }", "ConvertTo-TessoraBase32 takes -LineLength but never passes it on"),
+        ("[Tessora]::$method($Data, $Call.LineLength, $Call.LineEnd)", "[Tessora]::$method($Data)",
+         "Get-TessoraEncoded does not call the wrapping overload"),
+        ("[Tessora]::Base64UrlEncode($Data, $Call.Pad)", "[Tessora]::Base64Encode($Data)",
+         "Get-TessoraEncoded does not call Base64UrlEncode"),
+        ("if ($Lenient) { 'Base32DecodeLenient' }", "if ($Lenient) { 'Base32Decode' }",
+         "ConvertFrom-TessoraBase32 never calls Base32DecodeLenient"),
+        ("$bytes = [Tessora]::$Method($text, $true)", "$bytes = [Tessora]::$Method($text)",
+         "Write-TessoraDecoded never calls the decoders' overload that drops white space"),
+    )
+
+    def test_powershell_form_faults(self):
+        for old, new, fragment in self.POWERSHELL_FORM_FAULTS:
+            with self.subTest(fragment):
+                shutil.copyfile(os.path.join(HOSTS, "Tessora.ps1"), os.path.join(self.hosts, "Tessora.ps1"))
+                self.plant("Tessora.ps1", old, new)
+                self.assertReported("Tessora.ps1", fragment)
 
     def test_powershell_file_faults(self):
         for old, new, fragment in self.POWERSHELL_FILE_FAULTS:

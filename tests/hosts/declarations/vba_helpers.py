@@ -9,9 +9,11 @@
   (symbols - k + period - 1) \\ period of each remainder k;
 - the Windows functions that take a path are the W ones, handed StrPtr(...),
   and every handle CreateFileW returns is kept in a LongPtr;
-- the encoders' zero-group path, the decoders' refusal of non-ASCII text and
-  the write of a decoded file keep the statements their correctness rests on
-  (each rule below says why), since no VBA runs here to show it.
+- the encoders' zero-group path, the decoders' refusal of non-ASCII text,
+  the write of a decoded file, the line arithmetic of the wrapped encoders
+  and the white space, hyphens and base64url characters the decoders drop
+  or swap on request keep the statements their correctness rests on (each
+  rule below says why), since no VBA runs here to show it.
 """
 import re
 
@@ -267,6 +269,38 @@ RULES = (
      "decoder text is not passed through the ANSI code page, which changes with the machine"),
     ("DecodeText", r"If UBound\(argument\) <> Len\(text\) Then RejectNonAscii text, caller",
      "text whose UTF-8 form is longer than it holds a character that is not ASCII"),
+    # Wrapped text: whole groups in each line, a line end after every one.
+    ("RequireWholeGroups", r"If lineLength < symbols Or lineLength Mod symbols <> 0 Then",
+     "a line holds whole groups of symbols, at least one"),
+    ("Base32EncodeBytesWrapped", r'RequireWholeGroups lineLength, 8, "Base32EncodeBytesWrapped"',
+     "a Base32 group is 8 characters"),
+    ("Base64EncodeBytesWrapped", r'RequireWholeGroups lineLength, 4, "Base64EncodeBytesWrapped"',
+     "a Base64 group is 4 characters"),
+    ("WrapLines", r"If Len\(text\) = 0 Then Exit Function", "no data gives no lines, and no line end"),
+    ("WrapLines", r"lines = \(Len\(text\) \+ lineLength - 1\) \\ lineLength",
+     "the last line, shorter or not, is a line of its own: the count rounds up"),
+    ("WrapLines", r"stride = lineLength \+ Len\(lineEnd\)", "each line but the last takes lineLength and its line end"),
+    ("WrapLines", r"wrapped = Space\$?\(Len\(text\) \+ lines \* Len\(lineEnd\)\)",
+     "the result holds every character and one line end per line"),
+    ("WrapLines", r"Mid\$?\(wrapped, i \* stride \+ 1\) = Mid\$?\(text, i \* lineLength \+ 1, lineLength\) & lineEnd",
+     "line i starts at i * stride + 1 and holds the characters from i * lineLength + 1, then its line end"),
+    # White space, base64url and Base32 as people write it.
+    ("WithoutWhiteSpace", r'text = Replace\$?\(text, vbCr, ""\)', "wrapped text holds CR"),
+    ("WithoutWhiteSpace", r'text = Replace\$?\(text, vbLf, ""\)', "wrapped text holds LF"),
+    ("WithoutWhiteSpace", r'text = Replace\$?\(text, vbTab, ""\)', "indented text holds tabs"),
+    ("WithoutWhiteSpace", r'text = Replace\$?\(text, " ", ""\)', "indented and grouped text holds spaces"),
+    ("Base32DecodeBytes", r"If ignoreWhiteSpace Then text = WithoutWhiteSpace\(text\)", "white space is skipped on request"),
+    ("Base64DecodeBytes", r"If ignoreWhiteSpace Then text = WithoutWhiteSpace\(text\)", "white space is skipped on request"),
+    ("Base32DecodeToFile", r"If ignoreWhiteSpace Then text = WithoutWhiteSpace\(text\)", "white space is skipped on request"),
+    ("Base64DecodeToFile", r"If ignoreWhiteSpace Then text = WithoutWhiteSpace\(text\)", "white space is skipped on request"),
+    ("Base32DecodeBytesRelaxed", r"text = UCase\$?\(WithoutWhiteSpace\(text\)\)",
+     "typed Base32 is in lower case as often as not, and grouped with spaces"),
+    ("Base32DecodeBytesRelaxed", r'text = Replace\$?\(text, "-", ""\)', "typed Base32 is grouped with hyphens too"),
+    ("Base64UrlEncodeBytes", r'text = Replace\$?\(Replace\$?\(text, "\+", "-"\), "/", "_"\)',
+     "base64url writes \"-\" for \"+\" and \"_\" for \"/\""),
+    ("Base64UrlEncodeBytes", r'If Not pad Then text = Replace\$?\(text, "=", ""\)', "base64url leaves the padding out unless asked"),
+    ("Base64UrlDecodeBytes", r'text = Replace\$?\(Replace\$?\(text, "-", "\+"\), "_", "/"\)',
+     "the library reads \"+\" and \"/\" where base64url writes \"-\" and \"_\""),
 )
 
 ALPHABETS = {"BASE32_ALPHABET": "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567",
@@ -288,6 +322,19 @@ def check_rules(report, source):
         const = re.search(rf'\bConst\s+{name}\s+As\s+String\s*=\s*"(?P<value>[^"]*)"', source.code, re.I)
         if not const or const.group("value") != expected:
             report.problem(source.line(const.start()) if const else None, f"{name} is not the RFC 4648 alphabet {expected}")
+    for name, group, mime in (("Base64EncodeBytesWrapped", 4, True), ("Base32EncodeBytesWrapped", 8, False)):
+        signature = re.search(rf"\bFunction\s+{name}\s*\([^\n]*?\bOptional\s+ByVal\s+lineLength\s+As\s+Long\s*=\s*"
+                              r"(?P<length>\d+)\s*,\s*Optional\s+ByVal\s+lineEnd\s+As\s+String\s*=\s*(?P<end>\w+)\s*\)",
+                              source.code, re.I)
+        if not signature:
+            report.problem(None, f"cannot find Function {name}(data() As Byte, Optional ByVal lineLength As Long = "
+                                 "..., Optional ByVal lineEnd As String = ...)")
+            continue
+        length, end = int(signature.group("length")), signature.group("end")
+        if (mime and (length, end.lower()) != (76, "vbcrlf")) or length % group or length == 0:
+            wanted = "MIME's 76 and vbCrLf" if mime else f"a positive multiple of {group}"
+            report.problem(source.line(signature.start()), f"{name} defaults to lines of {length} ending in {end}; "
+                                                           f"its default is {wanted}")
     stand_in = re.search(r"\bConst\s+ZERO_STAND_IN\s+As\s+Byte\s*=\s*(?P<value>\d+)", source.code, re.I)
     if not stand_in or int(stand_in.group("value")) == 0:
         report.problem(source.line(stand_in.start()) if stand_in else None,
@@ -345,4 +392,5 @@ def check_module(report, source):
     check_file_write(report, source)
     if len(report.problems) == before:
         report.note(f"paths to W functions as StrPtr, handles in LongPtr; {len(RULES)} statements of the zero-group "
-                    "path, the decoders' ASCII test and the file write; temporary file, then MoveFileExW")
+                    "path, the decoders' ASCII test, the file write, the wrapped lines and the dropped white space; "
+                    "temporary file, then MoveFileExW")

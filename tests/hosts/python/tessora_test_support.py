@@ -39,6 +39,25 @@ def import_module_copy(name, path=MODULE_PATH):
 tessora = import_module_copy("tessora")
 
 
+def check_planted_faults(test, faults, find_wrong, prefix):
+    """Plants each (what, old, new) fault of faults in a copy of the module
+    and expects find_wrong(copy) to report something for each; old must stand
+    in the module exactly once, so that a fault that no longer applies fails
+    instead of passing unnoticed."""
+    import tempfile
+
+    source = MODULE_PATH.read_text(encoding="utf-8")
+    for index, (what, old, new) in enumerate(faults):
+        with test.subTest(what), tempfile.TemporaryDirectory() as folder:
+            test.assertEqual(source.count(old), 1, "the module no longer holds %r once" % old)
+            path = os.path.join(folder, "tessora.py")
+            with open(path, "w", encoding="utf-8") as stream:
+                stream.write(source.replace(old, new))
+            wrong = find_wrong(import_module_copy("%s_%d" % (prefix, index), path))
+            print("%s: %d wrong, first: %s" % (what, len(wrong), wrong[:1]))
+            test.assertNotEqual(wrong, [])
+
+
 def _seed():
     configured = os.environ.get("TESSORA_TEST_SEED")
     seed = int(configured) if configured else random.SystemRandom().randrange(1 << 32)

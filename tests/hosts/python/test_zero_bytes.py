@@ -7,13 +7,11 @@ hold a zero, or merging two encodings of the whole data); the cases here
 reach both, at each position a zero can take in a group.
 """
 
-import os
-import tempfile
 import unittest
 from unittest import mock
 
 from tessora_test_support import (
-    BASE32, BASE64, CODECS, MODULE_PATH, first_difference, import_module_copy, random_bytes,
+    BASE32, BASE64, CODECS, check_planted_faults, first_difference, random_bytes,
     random_nonzero_bytes, rng, tessora)
 
 GROUP_BYTES = {BASE64: 3, BASE32: 5}
@@ -157,16 +155,7 @@ class PlantedFaults(unittest.TestCase):
     ]
 
     def test_each_fault_fails_the_placement_cases(self):
-        source = MODULE_PATH.read_text(encoding="utf-8")
-        for index, (what, old, new) in enumerate(self.FAULTS):
-            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
-                self.assertEqual(source.count(old), 1, "the module no longer holds %r once" % old)
-                path = os.path.join(folder, "tessora.py")
-                with open(path, "w", encoding="utf-8") as stream:
-                    stream.write(source.replace(old, new))
-                wrong = wrong_encodings(import_module_copy("tessora_fault_%d" % index, path))
-                print("%s: %d wrong, first: %s" % (what, len(wrong), wrong[:1]))
-                self.assertNotEqual(wrong, [])
+        check_planted_faults(self, self.FAULTS, wrong_encodings, "tessora_fault")
 
 
 if __name__ == "__main__":

@@ -69,6 +69,10 @@ class Faults(unittest.TestCase):
             ("Do While without Loop",
              "        If found < count Then found = found + lstrlenA(VarPtr(argument(found)))\r\n    Loop\r\n",
              "        If found < count Then found = found + lstrlenA(VarPtr(argument(found)))\r\n", 11),
+            # The wrapped encoders' line loop, the same way.
+            ("wrapping Mid$ statement without its =",
+             "        Mid$(wrapped, i * stride + 1) = Mid$(text, i * lineLength + 1, lineLength) & lineEnd\r\n",
+             "        Mid$(wrapped, i * stride + 1) Mid$(text, i * lineLength + 1, lineLength) & lineEnd\r\n", -1),
         )
         for what, old, new, offset in rows:
             with self.subTest(what):
