@@ -48,11 +48,11 @@ unsigned long long FaultsSoFar() {
 }
 
 // The child: "PATH|FUNCTION|SIZE". Prints "first_ns second_ns faults".
-int RunChild(const std::string& spec) {
-    const std::size_t bar1 = spec.find('|'), bar2 = spec.rfind('|');
+int RunChild(const std::string& job) {
+    const std::size_t bar1 = job.find('|'), bar2 = job.rfind('|');
     if (bar1 == std::string::npos || bar2 == bar1) return 2;
-    const std::string path = spec.substr(0, bar1), function = spec.substr(bar1 + 1, bar2 - bar1 - 1);
-    const std::size_t size = std::strtoull(spec.c_str() + bar2 + 1, nullptr, 10);
+    const std::string path = job.substr(0, bar1), function = job.substr(bar1 + 1, bar2 - bar1 - 1);
+    const std::size_t size = std::strtoull(job.c_str() + bar2 + 1, nullptr, 10);
 
     // The host's data exists, written, before the library is called.
     std::vector<char> input(size + 1, '\0');
@@ -88,7 +88,7 @@ int RunChild(const std::string& spec) {
 }
 
 // Runs one child and reads its line; false with a message on failure.
-bool SpawnChild(const std::string& spec, double& firstSeconds, double& secondSeconds, double& faults,
+bool SpawnChild(const std::string& job, double& firstSeconds, double& secondSeconds, double& faults,
                 std::string& problem) {
     int out[2];
     if (pipe(out) != 0) {
@@ -99,7 +99,7 @@ bool SpawnChild(const std::string& spec, double& firstSeconds, double& secondSec
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string flag = std::string(kChildFlag) + spec;
+    const std::string flag = std::string(kChildFlag) + job;
     char* argv[] = {const_cast<char*>(selfPath.c_str()), const_cast<char*>(flag.c_str()), nullptr};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, selfPath.c_str(), &actions, nullptr, argv, environ);
@@ -129,12 +129,12 @@ bool SpawnChild(const std::string& spec, double& firstSeconds, double& secondSec
     return true;
 }
 
-void FirstCallBenchmark(benchmark::State& state, std::string spec, std::size_t size) {
+void FirstCallBenchmark(benchmark::State& state, std::string job, std::size_t size) {
     double later = 0, faults = 0;
     for (auto _ : state) {
         double first = 0, second = 0, callFaults = 0;
         std::string problem;
-        if (!SpawnChild(spec, first, second, callFaults, problem)) {
+        if (!SpawnChild(job, first, second, callFaults, problem)) {
             state.SkipWithError(problem.c_str());
             return;
         }
