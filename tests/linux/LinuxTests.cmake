@@ -122,3 +122,29 @@ else()
             ${CMAKE_INSTALL_LIBDIR} ${CMAKE_INSTALL_INCLUDEDIR}
             ${CMAKE_COMMAND} ${CMAKE_C_COMPILER} ${TESSORA_PKG_CONFIG} ${PROJECT_VERSION})
 endif()
+
+# --- Running out of memory, as each host sees it --------------------------------
+# A C host, the Python module and the C# module under mono, each with its
+# address space capped before one large call: the process must end by
+# SIGABRT with std::bad_alloc. A sanitizer's allocator reports instead of
+# failing, and an interpreter cannot load a sanitized library.
+find_program(TESSORA_OOM_PYTHON3 NAMES python3 HINTS /usr/bin)
+find_program(TESSORA_OOM_MCS NAMES mcs)
+find_program(TESSORA_OOM_MONO NAMES mono)
+if(TESSORA_SANITIZE OR NOT TESSORA_OOM_PYTHON3)
+  add_test(NAME tessora_out_of_memory_hosts
+    COMMAND ${CMAKE_COMMAND} -E echo "Skipped: needs python3 and a library built without TESSORA_SANITIZE")
+  set_tests_properties(tessora_out_of_memory_hosts PROPERTIES SKIP_REGULAR_EXPRESSION "Skipped: ")
+else()
+  foreach(tool MCS MONO)
+    set(tessora_oom_${tool} ${TESSORA_OOM_${tool}})
+    if(NOT tessora_oom_${tool})
+      set(tessora_oom_${tool} -)
+    endif()
+  endforeach()
+  add_test(NAME tessora_out_of_memory_hosts
+    COMMAND ${TESSORA_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/linux/out_of_memory/run.sh
+            ${CMAKE_CURRENT_BINARY_DIR}/out-of-memory ${CMAKE_C_COMPILER} ${PROJECT_SOURCE_DIR}/interface
+            $<TARGET_FILE:tessora> ${TESSORA_OOM_PYTHON3} ${PROJECT_SOURCE_DIR}/hosts
+            ${tessora_oom_MCS} ${tessora_oom_MONO})
+endif()
