@@ -1,5 +1,5 @@
 # `cmake --install` of a Windows build, and so the release zip that CPack
-# makes from it (cmake/Packaging.cmake): everything at the top level, since a
+# makes from it (cmake/Packaging.cmake): the library at the top level, since a
 # user unpacks it into the folder the host loads Tessora.dll from.
 #
 #   Tessora.dll        stripped by `--strip` and by CPack
@@ -7,11 +7,27 @@
 #   tessora_import.def what a caller makes an import library from
 #   libTessora.dll.a   the import library for MinGW
 #   Tessora.lib        the import library for MSVC, when llvm-dlltool is installed
-#   README.md, LICENSE
+#   README.md          docs/zip-README.md: the zip's own, for a reader
+#                      without the source tree
+#   LICENSE
+#   Lib/Tessora.ahk    an AutoHotkey library folder: #Include <Tessora>
+#   Lib/x64/Tessora.dll  (win64) or Lib/x86/Tessora.dll (win32), where
+#                      Tessora.ahk looks when Load is not given a folder;
+#                      the two zips unpacked into one folder fill both
+#   cmake/TessoraConfig.cmake, cmake/TessoraConfigVersion.cmake
+#                      find_package(Tessora) with the unpacked folder on
+#                      CMAKE_PREFIX_PATH
 #
 # The host modules of hosts/ join them (cmake/HostModules.cmake); their names
 # must not be any of these.
-set(TESSORA_WINDOWS_INSTALLED_NAMES Tessora.dll tessora.h tessora_import.def libTessora.dll.a README.md LICENSE)
+if(TESSORA_WINDOWS_X64)
+  set(TESSORA_AUTOHOTKEY_DLL_FOLDER Lib/x64)
+else()
+  set(TESSORA_AUTOHOTKEY_DLL_FOLDER Lib/x86)
+endif()
+set(TESSORA_WINDOWS_INSTALLED_NAMES Tessora.dll tessora.h tessora_import.def libTessora.dll.a README.md LICENSE
+  Lib/Tessora.ahk ${TESSORA_AUTOHOTKEY_DLL_FOLDER}/Tessora.dll
+  cmake/TessoraConfig.cmake cmake/TessoraConfigVersion.cmake)
 
 # strip rewrites the whole PE file and stamps its header with the current
 # time, or with SOURCE_DATE_EPOCH when that is set. The DLL was linked with
@@ -27,6 +43,10 @@ install(CODE [[
 # caller cannot link against, so it is kept out of every install.
 install(TARGETS tessora
   RUNTIME DESTINATION .
+  ARCHIVE DESTINATION ld-import-library EXCLUDE_FROM_ALL COMPONENT ld_import_library)
+# A second copy for the AutoHotkey library folder, stripped the same way.
+install(TARGETS tessora
+  RUNTIME DESTINATION ${TESSORA_AUTOHOTKEY_DLL_FOLDER}
   ARCHIVE DESTINATION ld-import-library EXCLUDE_FROM_ALL COMPONENT ld_import_library)
 install(CODE [[
   if(DEFINED tessora_caller_source_date_epoch)
@@ -47,4 +67,22 @@ if(TESSORA_MSVC_IMPORT_LIBRARY)
   install(FILES ${TESSORA_MSVC_IMPORT_LIBRARY} DESTINATION .)
   list(APPEND TESSORA_WINDOWS_INSTALLED_NAMES Tessora.lib)
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
+# The project's README speaks of the source tree; the zip has a README of
+# its own.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/zip-README.md DESTINATION . RENAME README.md)
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
+if(EXISTS ${CMAKE_SOURCE_DIR}/hosts/Tessora.ahk)
+  install(FILES ${CMAKE_SOURCE_DIR}/hosts/Tessora.ahk DESTINATION Lib)
+endif()
+
+# --- CMake package ------------------------------------------------------------
+# In cmake/, one of the folders find_package searches below each prefix on
+# CMAKE_PREFIX_PATH. The config file names the files around it by its own
+# place, so the unpacked folder may stand anywhere. The version file refuses a
+# consumer of the other bitness: it compares CMAKE_SIZEOF_VOID_P.
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/zip-package/TessoraConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/TessoraZipConfig.cmake DESTINATION cmake RENAME TessoraConfig.cmake)
+install(FILES ${CMAKE_BINARY_DIR}/zip-package/TessoraConfigVersion.cmake DESTINATION cmake)

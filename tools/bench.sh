@@ -23,6 +23,14 @@
 #                               1 MiB (bench/autohotkey/run.sh, on
 #                               build/windows-x64's DLL)
 #   tools/bench.sh --all        Linux, both DLLs and the Python module
+#   tools/bench.sh --readme [--runs N] [--core C]
+#                               the README's performance tables: the benchmarks
+#                               they show, N times each (default 5, each run a
+#                               process of its own) pinned with taskset to core C
+#                               (default the last online one), printed as median
+#                               and spread by bench/readme_tables.py; also builds
+#                               the library without the huge-page advice in
+#                               linux-unadvised for the whole-call comparison
 # Further arguments go to the benchmark program, after the defaults
 # (each benchmark 3 times for at least 0.05 s, the table showing the median;
 # the 64 MiB ones once, see bench/bench_main.cpp), e.g.
@@ -50,6 +58,19 @@ if [[ ${1:-} == --csharp ]]; then
     shift
     exec "$root/bench/csharp/run.sh" "$@"
 fi
+readme=0 runs=5 core=
+if [[ ${1:-} == --readme ]]; then
+    readme=1
+    shift
+    while [[ $# -gt 0 ]]; do
+        case "$1" in
+            --runs) runs=${2:?--runs needs a number}; shift 2 ;;
+            --core) core=${2:?--core needs a CPU number}; shift 2 ;;
+            *) echo "--readme takes only --runs N and --core C, not $1" >&2; exit 2 ;;
+        esac
+    done
+    [[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "--runs: expected a positive number, not $runs" >&2; exit 2; }
+fi
 for argument in "$@"; do
     case "$argument" in
         --windows) windows32=1 windows64=1 ;;
@@ -63,7 +84,7 @@ for argument in "$@"; do
         *) args+=("$argument") ;;
     esac
 done
-[[ $linux -eq 0 && $windows32 -eq 0 && $windows64 -eq 0 && $python -eq 0 && $first_call -eq 0 && $autohotkey -eq 0 ]] && linux=1
+[[ $readme -eq 0 && $linux -eq 0 && $windows32 -eq 0 && $windows64 -eq 0 && $python -eq 0 && $first_call -eq 0 && $autohotkey -eq 0 ]] && linux=1
 
 failed() {
     tail -n 20 "$1" >&2
@@ -158,6 +179,73 @@ run_first_call() {
     grep -E '/manual_time +|_median' "$out/first_call_bench.txt"
 }
 
+# The benchmarks behind each README table, and nothing else. readme_tables.py
+# stops if one of the cells it prints found no data, so a filter that drifts
+# from the registered names fails the run instead of leaving a gap.
+readme_bench_filter='^(memcpy/(64|4096|65536|1048576)'\
+'|Kernel/[a-z0-9]+/Base(64|32)(En|De)code/1048576'\
+'|Kernel/(avx2|avx512vbmi)/Base(64|32)(En|De)code/(64|4096|65536)'\
+'|EntryPoint/GetBase(64|32)(En|De)code/1048576'\
+'|Peer/[A-Za-z]+/Base64(En|De)code/1048576'\
+'|WholeCall/[A-Za-z0-9]+/[0-9]+)(/|$)'
+readme_unadvised_filter='^WholeCall/[A-Za-z0-9]+/(33554432|67108864)(/|$)'
+readme_python_filter='^Python/(ctypes|tessora|base64|pybase64)/b(64|32)(en|de)code/(16|1048576)$'
+
+# Runs every benchmark of the README's tables $runs times, one process per
+# run and program, in turn so that a change in the machine's load falls on
+# all of them alike, then prints the tables. The C heap keeps glibc's own
+# settings: the whole call's variation from run to run is part of what the
+# tables show.
+run_readme() {
+    local build=$build_root/linux unadvised=$build_root/linux-unadvised out=$build_root/linux/bench/readme
+    "$root/tools/install-python-packages.sh" --check >&2 || {
+        echo "run tools/install-python-packages.sh first" >&2
+        exit 1
+    }
+    if [[ -z $core ]]; then
+        core=$(sed 's/.*[,-]//' /sys/devices/system/cpu/online)
+    fi
+    unset GLIBC_TUNABLES MALLOC_MMAP_THRESHOLD_ MALLOC_TRIM_THRESHOLD_ MALLOC_TOP_PAD_ MALLOC_ARENA_MAX
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_BENCHMARKS=ON >/dev/null
+    cmake --build "$build" --target tessora_bench tessora -j "$jobs" >/dev/null
+    cmake -S "$root" -B "$unadvised" -DCMAKE_BUILD_TYPE=Release -DTESSORA_HUGE_PAGE_ADVICE=OFF \
+        -DTESSORA_BUILD_TESTS=OFF -DTESSORA_BUILD_EXAMPLES=OFF -DTESSORA_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$unadvised" --target tessora -j "$jobs" >/dev/null
+    rm -rf "$out"
+    mkdir -p "$out"
+    local pin=(taskset -c "$core") repeat=(--benchmark_min_time=0.05 --benchmark_repetitions=3
+        --benchmark_report_aggregates_only=true --benchmark_color=false)
+    local compiler
+    compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+    echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+    echo "processor: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc) CPUs online"
+    echo "kernel: $(uname -sr); THP enabled: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null)," \
+        "defrag: $(cat /sys/kernel/mm/transparent_hugepage/defrag 2>/dev/null)"
+    echo "compiler: $("$compiler" --version | head -n 1), Release; Python: $(/usr/bin/python3 --version)"
+    echo "glibc malloc: its defaults (GLIBC_TUNABLES and MALLOC_*_ unset)"
+    echo "pinned: taskset -c $core; load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "command: tools/bench.sh --readme --runs $runs --core $core;" \
+        "each run: ${repeat[*]:0:3}, the 32 and 64 MiB benchmarks once"
+    local run
+    for ((run = 1; run <= runs; run++)); do
+        echo "== run $run of $runs (logs in $out)" >&2
+        "${pin[@]}" "$build/bin/tessora_bench" --benchmark_filter="$readme_bench_filter" "${repeat[@]}" \
+            --benchmark_out="$out/bench-$run.json" --benchmark_out_format=json \
+            >"$out/bench-$run.txt" 2>&1 || failed "$out/bench-$run.txt"
+        LD_LIBRARY_PATH=$unadvised/bin "${pin[@]}" "$build/bin/tessora_bench" \
+            --benchmark_filter="$readme_unadvised_filter" "${repeat[@]}" \
+            --benchmark_out="$out/unadvised-$run.json" --benchmark_out_format=json \
+            >"$out/unadvised-$run.txt" 2>&1 || failed "$out/unadvised-$run.txt"
+        "${pin[@]}" /usr/bin/python3 "$root/bench/python/host_module_benchmarks.py" "$build/bin/libtessora.so.1" \
+            --json="$out/python-$run.json" --benchmark_filter="$readme_python_filter" "${repeat[@]}" \
+            >"$out/python-$run.txt" 2>&1 || failed "$out/python-$run.txt"
+    done
+    echo "loadavg at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo
+    python3 "$root/bench/readme_tables.py" --bench "$out"/bench-*.json \
+        --unadvised "$out"/unadvised-*.json --python "$out"/python-*.json
+}
+
 # Checked before anything is built, so that a missing download does not
 # show up only after the Linux run.
 if [[ $windows32 -eq 1 || $windows64 -eq 1 ]]; then
@@ -173,6 +261,9 @@ fi
 # Plain if statements: set -e does not reach into a function called as part
 # of an && list.
 separator=0
+if [[ $readme -eq 1 ]]; then
+    run_readme
+fi
 if [[ $linux -eq 1 ]]; then
     run_linux
     separator=1

@@ -2,7 +2,7 @@
 """What hosts/tessora.py costs on top of the library, and how it compares
 with the standard base64 module and PyPI's pybase64, in one run.
 
-    python3 bench/python/host_module_benchmarks.py LIBRARY [Google Benchmark flags]
+    python3 bench/python/host_module_benchmarks.py LIBRARY [--json FILE] [Google Benchmark flags]
 
 LIBRARY is the libtessora.so to load (tools/bench.sh --python passes the
 build's). The benchmarks run under Google Benchmark's Python bindings
@@ -19,7 +19,8 @@ Python/IMPLEMENTATION/FUNCTION/SIZE, SIZE being the bytes before encoding:
 These inputs have no zero bytes, which the bare export cannot take;
 decoders get padded text as their peers' encoders write it. After the run a
 table gives GB/s of input and each time relative to the ctypes floor in the
-same run (1.20 = 20 % longer than the bare call).
+same run (1.20 = 20 % longer than the bare call). --json FILE keeps Google
+Benchmark's JSON of the run (tools/bench.sh --readme reads it).
 
 The encoders also run at 1 MiB on data holding zero bytes, which the module
 encodes along its own ways, named Python/IMPLEMENTATION/FUNCTION/SIZE/SHAPE:
@@ -289,6 +290,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("library", help="the libtessora.so to load")
     parser.add_argument("--markdown", action="store_true", help="print the table in Markdown")
+    parser.add_argument("--json", metavar="FILE", help="keep Google Benchmark's JSON output in FILE")
     arguments, rest = parser.parse_known_args()
     library_path = os.path.abspath(arguments.library)
     # Side by side: the implementations of one function and size run one
@@ -312,7 +314,7 @@ def main():
         register_wrapped("tessora", function, getattr(tessora, function))
         register_wrapped("base64", function, getattr(base64, function))
     with tempfile.TemporaryDirectory() as folder:
-        out = os.path.join(folder, "python.json")
+        out = arguments.json or os.path.join(folder, "python.json")
         benchmark.initialize([sys.argv[0], "--benchmark_out=" + out, "--benchmark_out_format=json"] + rest)
         benchmark.run_benchmarks()
         print()

@@ -128,7 +128,7 @@ endif()
 # address space capped before one large call: the process must end by
 # SIGABRT with std::bad_alloc. A sanitizer's allocator reports instead of
 # failing, and an interpreter cannot load a sanitized library.
-find_program(TESSORA_OOM_PYTHON3 NAMES python3 HINTS /usr/bin)
+find_program(TESSORA_OOM_PYTHON3 NAMES python3 HINTS /usr/bin REQUIRED)
 find_program(TESSORA_OOM_MCS NAMES mcs)
 find_program(TESSORA_OOM_MONO NAMES mono)
 if(TESSORA_SANITIZE OR NOT TESSORA_OOM_PYTHON3)
@@ -148,3 +148,9 @@ else()
             $<TARGET_FILE:tessora> ${TESSORA_OOM_PYTHON3} ${PROJECT_SOURCE_DIR}/hosts
             ${tessora_oom_MCS} ${tessora_oom_MONO})
 endif()
+
+# The printer of the README's benchmark tables, on made-up runs with known
+# medians, spreads and ratios.
+add_test(NAME tessora_bench_readme_tables
+  COMMAND ${TESSORA_OOM_PYTHON3} -B ${PROJECT_SOURCE_DIR}/bench/test_readme_tables.py)
+set_tests_properties(tessora_bench_readme_tables PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)

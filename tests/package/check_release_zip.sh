@@ -7,7 +7,7 @@
 #   - it holds exactly Tessora.dll, tessora.h, tessora_import.def, libTessora.dll.a,
 #     Tessora.lib (unless MSVC_LIB is "-": no llvm-dlltool), README.md,
 #     LICENSE and the files of hosts/ (if any), all at the top level, with
-#     no folder other than those of hosts/;
+#     no folder other than those of hosts/, Lib/ and cmake/;
 #   - each is byte for byte the file that `cmake --install --strip` of the
 #     build installs; tessora.h, README.md, LICENSE and the host modules are
 #     the source tree's, tessora_import.def is the one this machine's
@@ -18,6 +18,12 @@
 #     every mitigation that tests/package/check_hardening.sh checks for
 #     (read with llvm-readobj: $TESSORA_LLVM_READOBJ, else the first of
 #     llvm-readobj and llvm-readobj-14 on the PATH);
+#   - Lib/Tessora.ahk is hosts/Tessora.ahk and Lib/x64/Tessora.dll (win64)
+#     or Lib/x86/Tessora.dll (win32) the zip's Tessora.dll; README.md is
+#     docs/zip-README.md; cmake/ holds the CMake package;
+#   - tests/package/consumer, configured with the triplet's toolchain file
+#     and the unpacked zip as CMAKE_PREFIX_PATH, finds Tessora::tessora,
+#     builds and runs; configured for the other bitness, it is refused;
 #   - tests/package/consumer, compiled with CC against the archive's header
 #     and each of its import libraries, runs beside the archive's
 #     Tessora.dll (through EMULATOR, when one is given) and gets the right
@@ -38,8 +44,10 @@ packages=$1 build=$2 work=$3 source=$4 version=$5 suffix=$6 machine=$7 msvc_lib=
 shift 11
 emulator=("$@")
 case $machine in
-    i386) expected_format=pei-i386 module_definition=interface/tessora_import.def hardening_kind=win32 ;;
-    x86-64) expected_format=pei-x86-64 module_definition=interface/tessora_x64.def hardening_kind=win64 ;;
+    i386) expected_format=pei-i386 module_definition=interface/tessora_import.def hardening_kind=win32
+          ahk_folder=x86 bits=32 triplet=i686-w64-mingw32 other_triplet=x86_64-w64-mingw32 ;;
+    x86-64) expected_format=pei-x86-64 module_definition=interface/tessora_x64.def hardening_kind=win64
+            ahk_folder=x64 bits=64 triplet=x86_64-w64-mingw32 other_triplet=i686-w64-mingw32 ;;
     *) echo "unknown machine '$machine'" >&2; exit 2 ;;
 esac
 zip_name=Tessora-$version-$suffix.zip
@@ -75,8 +83,12 @@ tessora.h${tab}interface/tessora.h
 tessora_import.def$tab$module_definition
 libTessora.dll.a$tab$build/bin/libTessora.dll.a
 $([ "$msvc_lib" != - ] && echo "Tessora.lib$tab$msvc_lib")
-README.md${tab}README.md
+README.md${tab}docs/zip-README.md
 LICENSE${tab}LICENSE
+$([ -f "$source/hosts/Tessora.ahk" ] && echo "Lib/Tessora.ahk${tab}hosts/Tessora.ahk")
+Lib/$ahk_folder/Tessora.dll$tab-
+cmake/TessoraConfig.cmake${tab}cmake/TessoraZipConfig.cmake
+cmake/TessoraConfigVersion.cmake$tab$build/zip-package/TessoraConfigVersion.cmake
 $(sed "s|^.\{1,\}\$|&${tab}hosts/&|" <<<"$host_files")
 EOF_ENTRIES
 )
@@ -153,6 +165,11 @@ if [ -f "$dll" ]; then
     fi
 fi
 
+# The AutoHotkey library folder's DLL is the same stripped file.
+if [ -f "$dll" ] && [ -f "$unpacked/Lib/$ahk_folder/Tessora.dll" ]; then
+    cmp -s "$dll" "$unpacked/Lib/$ahk_folder/Tessora.dll" || problem "Lib/$ahk_folder/Tessora.dll is not the zip's Tessora.dll"
+fi
+
 # --- A program built against the archive alone ----------------------------------
 
 consumer_main=$source/tests/package/consumer/main.c
@@ -220,6 +237,51 @@ for definition in "$unpacked"/*.def; do
     done
 done
 [ "$definitions" -ne 0 ] || problem "$zip_name holds no module definition to make an import library from"
+
+# --- The archive as a CMake package ---------------------------------------------
+# tests/package/consumer, configured with the triplet's toolchain and the
+# unpacked folder alone as its prefix, finds Tessora::tessora, builds and
+# runs beside the zip's DLL; a consumer of the other bitness is refused.
+
+# package_consumer KEY TRIPLET: configures the consumer into WORK/cmake-KEY;
+# its output goes to WORK/cmake-KEY.log.
+package_consumer() {
+    "$cmake" -S "$source/tests/package/consumer" -B "$work/cmake-$1" \
+        -DCMAKE_TOOLCHAIN_FILE="$source/cmake/$2.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_PREFIX_PATH="$unpacked" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+        -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF >"$work/cmake-$1.log" 2>&1
+}
+if ! package_consumer "$suffix" "$triplet"; then
+    cat "$work/cmake-$suffix.log"
+    problem "find_package(Tessora) fails on the unpacked $zip_name"
+elif ! "$cmake" --build "$work/cmake-$suffix" >"$work/cmake-$suffix-build.log" 2>&1; then
+    cat "$work/cmake-$suffix-build.log"
+    problem "the consumer of the CMake package does not build"
+else
+    # The compiler's warnings are errors; ld's are not, and it links
+    # __stdcall references to the DLL itself with only a warning.
+    if grep -i 'warning' "$work/cmake-$suffix-build.log"; then
+        problem "the consumer of the CMake package builds with warnings"
+    fi
+    found=$(sed -n 's/^Tessora_DIR:PATH=//p' "$work/cmake-$suffix/CMakeCache.txt")
+    [ "$found" = "$unpacked/cmake" ] || problem "find_package(Tessora) took '$found', not $unpacked/cmake"
+    cp "$work/cmake-$suffix/tessora_consumer.exe" "$unpacked/consumer-cmake.exe"
+    if [ ${#emulator[@]} -eq 0 ]; then
+        echo "not run: the consumer of the CMake package (no emulator)"
+    elif (cd "$unpacked" && "${emulator[@]}" ./consumer-cmake.exe) >"$work/consumer-cmake.out" 2>&1; then
+        grep -q '^consumer: all conversions right' "$work/consumer-cmake.out" ||
+            problem "the consumer of the CMake package exited 0 without its final line"
+    else
+        cat "$work/consumer-cmake.out"
+        problem "the consumer of the CMake package failed"
+    fi
+fi
+if package_consumer other "$other_triplet"; then
+    problem "find_package(Tessora) on the $suffix zip accepts a consumer of the other bitness"
+elif ! grep -qF "$unpacked/cmake/TessoraConfig.cmake, version: $version ($bits""bit)" "$work/cmake-other.log"; then
+    cat "$work/cmake-other.log"
+    problem "the consumer of the other bitness failed for another reason than the package's version file"
+fi
 
 if [ "$problems" -ne 0 ]; then
     echo "$problems problem(s) with $zip"

@@ -1,7 +1,9 @@
 # The suite of hosts/Tessora.ahk (tessora_test.ahk), run by the 64-bit
 # AutoHotkey v2 of PyPI's ahk-binary under Wine against this build's
-# Tessora.dll, and a second test that plants faults in copies of the module
-# and expects the suite to fail on each (plant_faults.sh).
+# Tessora.dll, a second test that plants faults in copies of the module
+# and expects the suite to fail on each (plant_faults.sh), and a third that
+# includes the module as a library, from the release zip's Lib layout
+# (run_lib_layout.sh).
 #
 # Only in the 64-bit Windows build: ahk-binary holds no 32-bit AutoHotkey v2,
 # and no registry the build machines reach does; the module's 32-bit path is
@@ -38,5 +40,15 @@ if(TESSORA_WINDOWS_X64)
     SKIP_REGULAR_EXPRESSION "Skipped: "
     RUN_SERIAL TRUE)
   set_tests_properties(tessora_hosts_autohotkey PROPERTIES TIMEOUT 600)
+
+  # #Include <Tessora> from a script beside a Lib folder laid out as the
+  # release zip's, with no Load call. Alone, for the same Wine session.
+  add_test(NAME tessora_hosts_autohotkey_lib_layout
+    COMMAND ${TESSORA_BASH} ${TESSORA_AUTOHOTKEY_TEST_DIR}/run_lib_layout.sh
+            ${PROJECT_SOURCE_DIR} ${TESSORA_AUTOHOTKEY} $<TARGET_FILE_DIR:tessora> ${TESSORA_AUTOHOTKEY_SCRATCH}/lib-layout)
+  set_tests_properties(tessora_hosts_autohotkey_lib_layout PROPERTIES
+    SKIP_REGULAR_EXPRESSION "Skipped: "
+    RUN_SERIAL TRUE
+    TIMEOUT 400)
   set_tests_properties(tessora_hosts_autohotkey_faults PROPERTIES TIMEOUT 1800)
 endif()

@@ -16,16 +16,7 @@ tree=$1 interpreter=$2 dll_folder=$3 scratch=$4
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 
-for tool in wine winepath xvfb-run; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "Skipped: $tool is not installed"
-        exit 0
-    fi
-done
-if [[ ! -f $interpreter ]]; then
-    echo "Skipped: no AutoHotkey interpreter at $interpreter (tools/install-python-packages.sh installs ahk-binary)"
-    exit 0
-fi
+source "$here/require_interpreter.sh" "$interpreter" wine winepath xvfb-run
 # The prefix of the test suite when ctest runs without tools/test.sh.
 source "$root/tools/wine-env.sh"
 # Windows paths through the prefix's drive Z:, which is /. winepath would
