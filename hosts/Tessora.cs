@@ -80,6 +80,23 @@ public static class Tessora
     [DllImport("kernel32.dll", EntryPoint = "LoadLibraryW", CharSet = CharSet.Unicode, SetLastError = true, ExactSpelling = true)]
     private static extern IntPtr LoadLibraryW(string path);
 
+    // libdl.so.2 is on every glibc system; since glibc 2.34 it only forwards
+    // to libc.so.6, which holds these functions itself.
+    [DllImport("libdl.so.2", EntryPoint = "dlopen", ExactSpelling = true)]
+    private static extern IntPtr DlOpen(string path, int mode);
+
+    [DllImport("libdl.so.2", EntryPoint = "dlsym", ExactSpelling = true)]
+    private static extern IntPtr DlSym(IntPtr handle, string symbol);
+
+    [DllImport("libdl.so.2", EntryPoint = "dlerror", ExactSpelling = true)]
+    private static extern IntPtr DlError();
+
+    private const int RtldNow = 2;
+
+    // The names Load looks for in its folder on Linux: the library's soname,
+    // then the link of the -dev package.
+    private static readonly string[] LinuxLibraryNames = { "libtessora.so.1", "libtessora.so" };
+
     private static readonly string[] NativeMethodNames =
     {
         "NativeBase32Decode", "NativeBase32Encode", "NativeBase64Decode", "NativeBase64Encode"
@@ -95,10 +112,18 @@ public static class Tessora
 
     private const int ErrorBadExeFormat = 193;
 
+    [UnmanagedFunctionPointer(CallingConvention.Winapi)]
     private delegate IntPtr NativeEntry(byte[] argument);
 
     // Held across each call and the copy of its result, and by Load.
     private static readonly object Gate = new object();
+
+    // The functions the methods call: the imports above, found by name, until
+    // Load on Linux replaces them with those of the library it opened by path.
+    private static NativeEntry base32Decode = NativeBase32Decode;
+    private static NativeEntry base32Encode = NativeBase32Encode;
+    private static NativeEntry base64Decode = NativeBase64Decode;
+    private static NativeEntry base64Encode = NativeBase64Encode;
 
     // Set once Load has found the library; guarded by Gate.
     private static bool loaded;
@@ -115,13 +140,15 @@ public static class Tessora
     // Load, the first call finds Tessora.dll by the usual DLL search (the
     // program's folder, then PATH).
     //
-    // Linux: the runtime finds libtessora.so by its name only, in the
-    // program's own folder, in LD_LIBRARY_PATH (read when the process starts)
-    // and in the system's library folders (where it needs the libtessora.so
-    // link of the -dev package); a library loaded earlier by full path does
-    // not count. So Load only checks that the library is found, and its
-    // DllNotFoundException says how to make it found; folder is named in that
-    // message only.
+    // Linux: opens folder/libtessora.so.1 (or folder/libtessora.so) by full
+    // path and calls the functions of that library from then on, so that
+    // neither LD_LIBRARY_PATH nor an installed library is needed. A file
+    // that is there but cannot be opened (another architecture, a damaged
+    // copy) throws DllNotFoundException with the loader's reason. A folder
+    // without either file falls back on the search by name (LD_LIBRARY_PATH,
+    // the system's library folders), which finds an installed library; if
+    // that fails too, the DllNotFoundException names the paths looked at and
+    // how to make the library found.
     //
     // After a successful Load, later calls return at once, even for another
     // folder. Throws ArgumentNullException for a null folder.
@@ -141,6 +168,11 @@ public static class Tessora
             if (windows)
             {
                 LoadWindowsLibrary(folder);
+            }
+            else if (LoadLinuxLibrary(folder))
+            {
+                loaded = true;
+                return;
             }
             try
             {
@@ -163,17 +195,17 @@ public static class Tessora
 
     public static string Base64Encode(byte[] data)
     {
-        return Encode(data, NativeBase64Encode, 3, 4, Base64Alphabet);
+        return Encode(data, base64Encode, 3, 4, Base64Alphabet);
     }
 
     public static string Base64Encode(string text)
     {
-        return Encode(Utf8Bytes(text), NativeBase64Encode, 3, 4, Base64Alphabet);
+        return Encode(Utf8Bytes(text), base64Encode, 3, 4, Base64Alphabet);
     }
 
     public static byte[] Base64Decode(string text)
     {
-        return Decode(text, NativeBase64Decode, 4, Base64ByteEnds);
+        return Decode(text, base64Decode, 4, Base64ByteEnds);
     }
 
     public static string Base64DecodeToString(string text)
@@ -183,17 +215,17 @@ public static class Tessora
 
     public static string Base32Encode(byte[] data)
     {
-        return Encode(data, NativeBase32Encode, 5, 8, Base32Alphabet);
+        return Encode(data, base32Encode, 5, 8, Base32Alphabet);
     }
 
     public static string Base32Encode(string text)
     {
-        return Encode(Utf8Bytes(text), NativeBase32Encode, 5, 8, Base32Alphabet);
+        return Encode(Utf8Bytes(text), base32Encode, 5, 8, Base32Alphabet);
     }
 
     public static byte[] Base32Decode(string text)
     {
-        return Decode(text, NativeBase32Decode, 8, Base32ByteEnds);
+        return Decode(text, base32Decode, 8, Base32ByteEnds);
     }
 
     public static string Base32DecodeToString(string text)
@@ -617,15 +649,64 @@ public static class Tessora
         return "Tessora-" + version + (is64 ? "-win64.zip" : "-win32.zip");
     }
 
+    // Opens the first of LinuxLibraryNames that folder holds and makes its
+    // four functions the ones called. False when folder holds neither file.
+    // The runtime's own search by name cannot be pointed at a file, and
+    // does not find a library opened earlier by full path (mono 6.8 does not,
+    // even for an import of the soname "libtessora.so.1"). So the functions
+    // are taken from the handle itself, which stays open for the process.
+    private static bool LoadLinuxLibrary(string folder)
+    {
+        foreach (string name in LinuxLibraryNames)
+        {
+            string path = Path.Combine(Path.GetFullPath(folder), name);
+            if (!File.Exists(path))
+            {
+                continue;
+            }
+            // The runtime binds an import at its first call, with dlsym, which
+            // clears the loader's error: binding dlerror now, before dlopen,
+            // keeps the reason for a failure for LastDlError.
+            DlError();
+            IntPtr handle = DlOpen(path, RtldNow);
+            if (handle == IntPtr.Zero)
+            {
+                throw new DllNotFoundException(path + " could not be loaded: " + LastDlError());
+            }
+            NativeEntry[] entries = new NativeEntry[4];
+            string[] symbols = { "GetBase32Decode", "GetBase32Encode", "GetBase64Decode", "GetBase64Encode" };
+            for (int index = 0; index < symbols.Length; ++index)
+            {
+                IntPtr function = DlSym(handle, symbols[index]);
+                if (function == IntPtr.Zero)
+                {
+                    throw new EntryPointNotFoundException(path + " has no function " + symbols[index] + ": " +
+                                                          LastDlError());
+                }
+                entries[index] = (NativeEntry)Marshal.GetDelegateForFunctionPointer(function, typeof(NativeEntry));
+            }
+            base32Decode = entries[0];
+            base32Encode = entries[1];
+            base64Decode = entries[2];
+            base64Encode = entries[3];
+            return true;
+        }
+        return false;
+    }
+
+    private static string LastDlError()
+    {
+        IntPtr reason = DlError();
+        return reason == IntPtr.Zero ? "no reason given" : Marshal.PtrToStringAnsi(reason);
+    }
+
     private static string LinuxNotFoundMessage(string folder)
     {
         string full = Path.GetFullPath(folder);
-        string library = Path.Combine(full, "libtessora.so");
-        string where = File.Exists(library)
-            ? library + " exists, but the runtime looks for libtessora.so by name only."
-            : "There is no " + library + ".";
-        return "libtessora.so was not found. " + where + " Start the process with LD_LIBRARY_PATH=" + full +
-               " (or the folder that holds libtessora.so), put libtessora.so beside the program, or install the " +
-               "library with its libtessora.so link (the libtessora-dev package).";
+        string looked = string.Join(" and ", Array.ConvertAll(LinuxLibraryNames, name => Path.Combine(full, name)));
+        return "libtessora.so was not found: there is no " + looked + ", and the search by name found none. " +
+               "Copy libtessora.so.1 into " + full + ", start the process with LD_LIBRARY_PATH=<the folder that " +
+               "holds libtessora.so>, or install the library with its libtessora.so link (the libtessora-dev " +
+               "package).";
     }
 }

@@ -1,8 +1,10 @@
 <#
+.SYNOPSIS
 Tessora.ps1: Base64 and Base32 (RFC 4648) in PowerShell through Tessora.dll
 (libtessora.so on Linux). Windows PowerShell 5.1, 32-bit and 64-bit, and
 PowerShell 7.
 
+.DESCRIPTION
 Dot-source it once per session; it compiles Tessora.cs, which must lie beside
 it, and loads the library through [Tessora]::Load:
 
@@ -24,8 +26,10 @@ Where the library is looked for, on Windows: Tessora.dll in the x64 folder
 beside this script in a 64-bit PowerShell (x86 in "Windows PowerShell (x86)"),
 then beside the script itself; [Environment]::Is64BitProcess tells which
 PowerShell runs. A folder holding both x64\Tessora.dll and x86\Tessora.dll
-serves both. On Linux, start pwsh with LD_LIBRARY_PATH set to the folder of
-libtessora.so, or install the library with its libtessora.so link.
+serves both. On Linux: libtessora.so.1 (or libtessora.so) beside this
+script, opened by its full path; without one there, the loader's search by
+name, which finds the library through LD_LIBRARY_PATH or an installed
+library with its libtessora.so link.
 
 ConvertTo-* take strings (the UTF-8 bytes of each are encoded), byte arrays
 and files, by name, by position or from the pipeline, and give one text for
@@ -63,7 +67,17 @@ ConvertFrom-TessoraBase32 -Lenient takes lower case and drops white space
 and "-".
 Input other than strings, bytes and files (a number, $null, a folder) is an
 error, not converted; so is non-ASCII text or a NUL character for a decoder.
-See Tessora.cs for the full rules and for how lenient the decoders are.
+Get-Help ConvertTo-TessoraBase64 -Full (and ConvertTo-TessoraBase32,
+ConvertFrom-TessoraBase64, ConvertFrom-TessoraBase32) tells each command's
+parameters. See Tessora.cs for the full rules and for how lenient the
+decoders are.
+
+.EXAMPLE
+PS> . ./Tessora.ps1
+PS> ConvertTo-TessoraBase64 'foo'
+Zm9v
+
+.NOTES
 Calls from several runspaces at once are safe.
 #>
 
@@ -256,6 +270,86 @@ function New-TessoraInputError([string] $Command, [string] $Takes, $Item) {
 # are parameter sets of their own, without pipeline input: a FileInfo piped
 # in binds to $InputObject, which reads the file.
 function ConvertTo-TessoraBase64 {
+    <#
+    .SYNOPSIS
+    Encodes strings, bytes and files as Base64 (RFC 4648) text.
+
+    .DESCRIPTION
+    Gives one text for each string (its UTF-8 bytes are encoded), each byte[]
+    and each file. An array or list stands for its elements, at any depth, by
+    name and piped alike; a byte[] is encoded whole. Single [byte]s, piped one
+    by one or in an object[], are gathered and encoded together after
+    everything else; a call that receives nothing gives "", the text of zero
+    bytes. Any other input (a number, $null, a folder) is an error.
+
+    The text is padded with "=". -LineLength cuts it into lines, -UrlSafe
+    writes base64url.
+
+    .PARAMETER InputObject
+    The strings, byte arrays, single bytes and files (FileInfo objects, as
+    Get-ChildItem and Get-Item give them) to encode; by position or from the
+    pipeline.
+
+    .PARAMETER Path
+    Files to encode, each on its own. Wildcards are expanded as Get-Content
+    expands them: a pattern that matches nothing gives no text and folders it
+    matches are left out; a path without wildcards that names no file is an
+    error. Relative paths start from PowerShell's current location.
+
+    .PARAMETER LiteralPath
+    Files to encode, each on its own, their names taken as written (no
+    wildcards). Alias: PSPath, LP.
+
+    .PARAMETER LineLength
+    Cuts each text into lines of this many characters, each followed by
+    -LineEnd, the last one included: a positive multiple of 4 (76 for MIME, 64
+    for PEM). 0, the default, gives one line without a line end. Zero bytes
+    give "" either way. Not with -UrlSafe.
+
+    .PARAMETER LineEnd
+    What follows each line of -LineLength: "`r`n" unless given.
+
+    .PARAMETER UrlSafe
+    Writes base64url: "-" and "_" instead of "+" and "/". On one line only.
+
+    .PARAMETER NoPadding
+    Leaves out the "=" padding of base64url; only with -UrlSafe.
+
+    .EXAMPLE
+    PS> ConvertTo-TessoraBase64 "h$([char]0xE9)llo"
+    aMOpbGxv
+
+    The UTF-8 bytes of the text are encoded.
+
+    .EXAMPLE
+    PS> 'foo', 'bar' | ConvertTo-TessoraBase64
+    Zm9v
+    YmFy
+
+    .EXAMPLE
+    PS> ConvertTo-TessoraBase64 'foobar' -LineLength 4 -LineEnd "`n"
+    Zm9v
+    YmFy
+
+    One text of two lines, each ending in "`n".
+
+    .EXAMPLE
+    PS> ConvertTo-TessoraBase64 '{"alg":"HS256"}' -UrlSafe -NoPadding
+    eyJhbGciOiJIUzI1NiJ9
+
+    .EXAMPLE
+    PS> Get-ChildItem -Filter *.png | ConvertTo-TessoraBase64
+
+    One text for each file, in the order Get-ChildItem gives them.
+
+    .INPUTS
+    System.String, System.Byte[], System.Byte, System.IO.FileInfo, and
+    arrays of them.
+
+    .OUTPUTS
+    System.String, one for each string, byte[] and file, and one for all the
+    single bytes together.
+    #>
     [CmdletBinding(DefaultParameterSetName = 'InputObject')]
     param(
         [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true, ParameterSetName = 'InputObject')]
@@ -284,6 +378,64 @@ function ConvertTo-TessoraBase64 {
 }
 
 function ConvertTo-TessoraBase32 {
+    <#
+    .SYNOPSIS
+    Encodes strings, bytes and files as Base32 (RFC 4648) text.
+
+    .DESCRIPTION
+    Gives one text for each string (its UTF-8 bytes are encoded), each byte[]
+    and each file, in the upper-case alphabet A-Z, 2-7, padded with "=". An
+    array or list stands for its elements, at any depth, by name and piped
+    alike; a byte[] is encoded whole. Single [byte]s, piped one by one or in
+    an object[], are gathered and encoded together after everything else; a
+    call that receives nothing gives "", the text of zero bytes. Any other
+    input (a number, $null, a folder) is an error.
+
+    .PARAMETER InputObject
+    The strings, byte arrays, single bytes and files (FileInfo objects, as
+    Get-ChildItem and Get-Item give them) to encode; by position or from the
+    pipeline.
+
+    .PARAMETER Path
+    Files to encode, each on its own. Wildcards are expanded as Get-Content
+    expands them: a pattern that matches nothing gives no text and folders it
+    matches are left out; a path without wildcards that names no file is an
+    error. Relative paths start from PowerShell's current location.
+
+    .PARAMETER LiteralPath
+    Files to encode, each on its own, their names taken as written (no
+    wildcards). Alias: PSPath, LP.
+
+    .PARAMETER LineLength
+    Cuts each text into lines of this many characters, each followed by
+    -LineEnd, the last one included: a positive multiple of 8. 0, the default,
+    gives one line without a line end. Zero bytes give "" either way.
+
+    .PARAMETER LineEnd
+    What follows each line of -LineLength: "`r`n" unless given.
+
+    .EXAMPLE
+    PS> ConvertTo-TessoraBase32 'foo'
+    MZXW6===
+
+    .EXAMPLE
+    PS> ConvertTo-TessoraBase32 @('hello', 'foo')
+    NBSWY3DP
+    MZXW6===
+
+    .EXAMPLE
+    PS> ConvertTo-TessoraBase32 -LiteralPath '.\key [old].bin' -LineLength 16 -LineEnd "`n"
+
+    The file's text in lines of 16 characters, each ending in "`n".
+
+    .INPUTS
+    System.String, System.Byte[], System.Byte, System.IO.FileInfo, and
+    arrays of them.
+
+    .OUTPUTS
+    System.String, one for each string, byte[] and file, and one for all the
+    single bytes together.
+    #>
     [CmdletBinding(DefaultParameterSetName = 'InputObject')]
     param(
         [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true, ParameterSetName = 'InputObject')]
@@ -310,6 +462,72 @@ function ConvertTo-TessoraBase32 {
 # them to that one file in the end block (Save-TessoraFile), giving nothing
 # down the pipeline; so an input that fails half way writes no file at all.
 function ConvertFrom-TessoraBase64 {
+    <#
+    .SYNOPSIS
+    Decodes Base64 (RFC 4648) texts into bytes, strings or a file.
+
+    .DESCRIPTION
+    Decodes each text on its own and gives one [byte[]] for each, or with
+    -AsString one string, read as UTF-8. An array or list stands for its
+    elements, at any depth: ConvertFrom-TessoraBase64 (Get-Content $path)
+    decodes each line on its own. Input other than strings, and text holding
+    a non-ASCII or NUL character, is an error.
+
+    Decoding is lenient: a character outside the alphabet, a line break
+    included, is read as "A" unless -IgnoreWhiteSpace drops it; padding is
+    optional, and bits left over at the end are dropped.
+
+    .PARAMETER InputObject
+    The texts to decode; by position or from the pipeline.
+
+    .PARAMETER AsString
+    Gives each text's bytes as a string, read as UTF-8 (an invalid sequence
+    becomes U+FFFD). Not with -OutFile.
+
+    .PARAMETER OutFile
+    Writes the bytes of all the call's texts, in order, to this one file, as
+    they are (no byte order mark, no line break), and gives nothing. The path
+    is taken as written, from PowerShell's current location. The bytes go to
+    a new file beside it that takes its place only when whole; a failed write
+    is an error naming the file and leaves any old file as it was.
+
+    .PARAMETER IgnoreWhiteSpace
+    Drops CR, LF, tab and space before decoding, for MIME and PEM lines.
+
+    .PARAMETER UrlSafe
+    Reads base64url: "-" and "_" as "+" and "/", padded or not.
+
+    .EXAMPLE
+    PS> ConvertFrom-TessoraBase64 'QQBC'
+    65
+    0
+    66
+
+    One [byte[]] of three bytes, shown one byte a line.
+
+    .EXAMPLE
+    PS> ConvertFrom-TessoraBase64 @('Zm9v', 'YmFy') -AsString
+    foo
+    bar
+
+    .EXAMPLE
+    PS> ConvertFrom-TessoraBase64 "Zm9v`r`nYmFy" -IgnoreWhiteSpace -AsString
+    foobar
+
+    Without -IgnoreWhiteSpace the line break would be read as "AA".
+
+    .EXAMPLE
+    PS> ConvertFrom-TessoraBase64 (Get-Content .\logo.txt) -OutFile .\logo.png
+
+    Writes the decoded lines, one after another, to logo.png; gives nothing.
+
+    .INPUTS
+    System.String, and arrays of strings.
+
+    .OUTPUTS
+    System.Byte[], one for each text; System.String with -AsString; nothing
+    with -OutFile.
+    #>
     [CmdletBinding(DefaultParameterSetName = 'Output')]
     param(
         [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]
@@ -339,6 +557,67 @@ function ConvertFrom-TessoraBase64 {
 }
 
 function ConvertFrom-TessoraBase32 {
+    <#
+    .SYNOPSIS
+    Decodes Base32 (RFC 4648) texts into bytes, strings or a file.
+
+    .DESCRIPTION
+    Decodes each text on its own and gives one [byte[]] for each, or with
+    -AsString one string, read as UTF-8. An array or list stands for its
+    elements, at any depth. Input other than strings, and text holding a
+    non-ASCII or NUL character, is an error.
+
+    Decoding is lenient: a character outside the upper-case alphabet, a line
+    break included, is read as "A" unless -IgnoreWhiteSpace or -Lenient drops
+    it; padding is optional, and bits left over at the end are dropped.
+
+    .PARAMETER InputObject
+    The texts to decode; by position or from the pipeline.
+
+    .PARAMETER AsString
+    Gives each text's bytes as a string, read as UTF-8 (an invalid sequence
+    becomes U+FFFD). Not with -OutFile.
+
+    .PARAMETER OutFile
+    Writes the bytes of all the call's texts, in order, to this one file, as
+    they are (no byte order mark, no line break), and gives nothing. The path
+    is taken as written, from PowerShell's current location. The bytes go to
+    a new file beside it that takes its place only when whole; a failed write
+    is an error naming the file and leaves any old file as it was.
+
+    .PARAMETER IgnoreWhiteSpace
+    Drops CR, LF, tab and space before decoding.
+
+    .PARAMETER Lenient
+    Reads Base32 as people write it: a to z as A to Z, with white space
+    (CR, LF, tab, space) and "-" dropped.
+
+    .EXAMPLE
+    PS> ConvertFrom-TessoraBase32 'MZXW6===' -AsString
+    foo
+
+    .EXAMPLE
+    PS> ConvertFrom-TessoraBase32 'mzxw-6' -Lenient
+    102
+    111
+    111
+
+    One [byte[]] of three bytes, shown one byte a line.
+
+    .EXAMPLE
+    PS> $secret = ConvertFrom-TessoraBase32 'jbsw y3dp ehpk 3pxp' -Lenient
+    PS> $secret.Length
+    10
+
+    A TOTP secret as an authenticator app shows it.
+
+    .INPUTS
+    System.String, and arrays of strings.
+
+    .OUTPUTS
+    System.Byte[], one for each text; System.String with -AsString; nothing
+    with -OutFile.
+    #>
     [CmdletBinding(DefaultParameterSetName = 'Output')]
     param(
         [Parameter(Mandatory = $true, Position = 0, ValueFromPipeline = $true)]

@@ -3,7 +3,7 @@
 //
 //     mono TessoraHostTests.exe <folder of libtessora.so>
 //         every test below; the library must be found (LD_LIBRARY_PATH)
-//     mono TessoraHostTests.exe --expect-not-found <folder of libtessora.so>
+//     mono TessoraHostTests.exe --expect-not-found <folder without the library>
 //         run without the library on the loader's path: Tessora.Load must
 //         throw DllNotFoundException saying how to make it found
 //
@@ -861,7 +861,11 @@ static class TessoraHostTests
         }
         catch (DllNotFoundException e)
         {
-            string[] needed = { "LD_LIBRARY_PATH=", System.IO.Path.GetFullPath(libraryFolder), "libtessora.so" };
+            string[] needed =
+            {
+                "LD_LIBRARY_PATH=", System.IO.Path.Combine(System.IO.Path.GetFullPath(libraryFolder), "libtessora.so.1"),
+                "libtessora-dev"
+            };
             foreach (string part in needed)
             {
                 if (!e.Message.Contains(part))

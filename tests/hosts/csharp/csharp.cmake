@@ -14,8 +14,8 @@ if(NOT WIN32)
     message(STATUS "${name} skipped: ${reason}")
   endfunction()
 
-  set(tessora_csharp_tests tessora_host_csharp tessora_host_csharp_not_found tessora_host_csharp_large
-    tessora_host_csharp_faults)
+  set(tessora_csharp_tests tessora_host_csharp tessora_host_csharp_not_found tessora_host_csharp_load
+    tessora_host_csharp_large tessora_host_csharp_faults)
   # A sanitized library can only be loaded by a program built with the same
   # sanitizer runtime, which mono is not.
   if(TESSORA_SANITIZE)
@@ -37,7 +37,7 @@ if(NOT WIN32)
       ${CMAKE_CURRENT_LIST_DIR}/TessoraTextFormTests.cs)
     add_custom_command(
       OUTPUT ${tessora_csharp_exe}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${tessora_csharp_dir}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${tessora_csharp_dir} ${tessora_csharp_dir}/no-library
       COMMAND ${TESSORA_MCS} -nologo -warnaserror+ -langversion:5 -out:${tessora_csharp_exe}
               ${tessora_csharp_sources}
       DEPENDS ${tessora_csharp_sources}
@@ -54,8 +54,18 @@ if(NOT WIN32)
               -out:${tessora_csharp_large_exe} ${tessora_csharp_large_sources}
       DEPENDS ${tessora_csharp_large_sources}
       COMMENT "Compiling hosts/Tessora.cs and its large-result tests with mcs")
+    # Load(folder), a program of its own: a process loads the library once.
+    set(tessora_csharp_load_exe ${tessora_csharp_dir}/TessoraLoadTests.exe)
+    set(tessora_csharp_load_sources ${tessora_csharp_sources} ${CMAKE_CURRENT_LIST_DIR}/TessoraLoadTests.cs)
+    add_custom_command(
+      OUTPUT ${tessora_csharp_load_exe}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${tessora_csharp_dir}
+      COMMAND ${TESSORA_MCS} -nologo -warnaserror+ -langversion:5 -main:TessoraLoadTests
+              -out:${tessora_csharp_load_exe} ${tessora_csharp_load_sources}
+      DEPENDS ${tessora_csharp_load_sources}
+      COMMENT "Compiling hosts/Tessora.cs and its Load tests with mcs")
     add_custom_target(tessora_csharp_host_tests ALL
-      DEPENDS ${tessora_csharp_exe} ${tessora_csharp_large_exe} tessora)
+      DEPENDS ${tessora_csharp_exe} ${tessora_csharp_large_exe} ${tessora_csharp_load_exe} tessora)
 
     add_test(NAME tessora_host_csharp
       COMMAND ${TESSORA_MONO} ${tessora_csharp_exe} $<TARGET_FILE_DIR:tessora>)
@@ -65,13 +75,21 @@ if(NOT WIN32)
       ENVIRONMENT "LD_LIBRARY_PATH=$<TARGET_FILE_DIR:tessora>"
       TIMEOUT 300)
 
-    # The same program with the library off the loader's path: Load must
-    # throw and say how to make it found.
+    # The same program with the library off the loader's path and Load given
+    # a folder without it: Load must throw and say how to make it found.
     add_test(NAME tessora_host_csharp_not_found
-      COMMAND ${TESSORA_MONO} ${tessora_csharp_exe} --expect-not-found $<TARGET_FILE_DIR:tessora>)
+      COMMAND ${TESSORA_MONO} ${tessora_csharp_exe} --expect-not-found ${tessora_csharp_dir}/no-library)
     set_tests_properties(tessora_host_csharp_not_found PROPERTIES
       ENVIRONMENT "LD_LIBRARY_PATH="
       SKIP_REGULAR_EXPRESSION "skipped: "
+      TIMEOUT 300)
+
+    # Load given a folder holding a copy of the library, and nothing on the
+    # loader's path: the calls must reach that copy.
+    add_test(NAME tessora_host_csharp_load
+      COMMAND ${TESSORA_MONO} ${tessora_csharp_load_exe} $<TARGET_FILE_DIR:tessora> ${tessora_csharp_dir}/load)
+    set_tests_properties(tessora_host_csharp_load PROPERTIES
+      ENVIRONMENT "LD_LIBRARY_PATH="
       TIMEOUT 300)
 
     # Faults planted one at a time in copies of the module, each compiled

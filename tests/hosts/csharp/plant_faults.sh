@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Plants faults, one at a time, in a copy of hosts/Tessora.cs, compiles each
-# copy with the tests (TessoraHostTests.cs, TessoraTextFormTests.cs) as
-# csharp.cmake compiles the module, and runs them against the library: every
-# run must fail, with FAIL lines, which are printed. A fault the tests let
-# pass fails this test.
+# copy with the tests (TessoraHostTests.cs, TessoraTextFormTests.cs; for Load,
+# TessoraLoadTests.cs) as csharp.cmake compiles the module, and runs them
+# against the library: every run must fail, with FAIL lines, which are
+# printed. A fault the tests let pass fails this test.
 #
 # Usage: plant_faults.sh SOURCE-DIR MCS MONO LIBRARY-FOLDER SCRATCH
 set -uo pipefail
@@ -49,10 +49,35 @@ faults=(
     "if (c >= 'a' && c < 'z')"
 )
 
+# The same for Load, run by TessoraLoadTests.cs with the library off the
+# loader's path.
+load_faults=(
+    "calls of the library opened by Load still found by name"
+    '            base64Encode = entries[3];'
+    ''
+
+    "a later Load that tries its folder again"
+    'if (loaded)'
+    'if (false)'
+
+    "the loader's reason lost: dlerror bound by its first call, after dlopen"
+    '            DlError();'
+    ''
+
+    "only libtessora.so.1 looked for in the folder"
+    '{ "libtessora.so.1", "libtessora.so" }'
+    '{ "libtessora.so.1" }'
+)
+
 undetected=0
 mkdir -p "$scratch"
-for ((i = 0; i < ${#faults[@]}; i += 3)); do
-    name=${faults[i]} from=${faults[i + 1]} to=${faults[i + 2]}
+all=("${faults[@]}" "${load_faults[@]}")
+for ((i = 0; i < ${#all[@]}; i += 3)); do
+    name=${all[i]} from=${all[i + 1]} to=${all[i + 2]}
+    tests=(TessoraHostTests.cs TessoraTextFormTests.cs) main=() path=$library_folder
+    if ((i >= ${#faults[@]})); then
+        tests+=(TessoraLoadTests.cs) main=(-main:TessoraLoadTests) path=
+    fi
     module=$(<"$source_dir/hosts/Tessora.cs")
     if [[ $module != *"$from"* ]]; then
         echo "FAULT NOT PLANTED: $name: hosts/Tessora.cs no longer holds '$from'"
@@ -62,17 +87,18 @@ for ((i = 0; i < ${#faults[@]}; i += 3)); do
     printf '%s\n' "${module//"$from"/"$to"}" >"$scratch/Tessora.cs"
 
     echo "== fault: $name"
-    if ! "$mcs" -nologo -langversion:5 -out:"$scratch/TessoraHostTests.exe" \
-            "$scratch/Tessora.cs" "$source_dir/tests/hosts/csharp/TessoraHostTests.cs" \
-            "$source_dir/tests/hosts/csharp/TessoraTextFormTests.cs"; then
+    if ! "$mcs" -nologo -langversion:5 "${main[@]}" -out:"$scratch/TessoraHostTests.exe" \
+            "$scratch/Tessora.cs" "${tests[@]/#/$source_dir/tests/hosts/csharp/}"; then
         echo "FAULT NOT PLANTED: $name: the copy does not compile"
         undetected=$((undetected + 1))
         continue
     fi
     # From the scratch folder, where mono leaves its crash reports: a fault
     # that makes the library read past the argument may end the run so.
-    output=$(cd "$scratch" && LD_LIBRARY_PATH=$library_folder "$mono" "$scratch/TessoraHostTests.exe" \
-             "$library_folder" 2>&1)
+    arguments=("$library_folder")
+    ((${#main[@]})) && arguments+=("$scratch/load")
+    output=$(cd "$scratch" && LD_LIBRARY_PATH=$path "$mono" "$scratch/TessoraHostTests.exe" \
+             "${arguments[@]}" 2>&1)
     status=$?
     grep -E '^FAIL ' <<<"$output" | cut -c 1-300 | head -n 5
     if ((status == 0)) || ! grep -qE '^FAIL ' <<<"$output"; then

@@ -31,6 +31,8 @@ language, with comments left out and string literals kept apart:
   the encoders take files (-Path, -LiteralPath, FileInfo) and the decoders
   write -OutFile through a temporary file moved over the target
   (powershell_inputs.py).
+- the PowerShell file and each of its commands carry comment-based help
+  whose .PARAMETER sections match the param() blocks (powershell_help.py).
 
 It prints what it found for each module and exits 1 on any problem.
 """
@@ -42,6 +44,7 @@ import re
 import sys
 import tokenize
 
+import powershell_help
 import powershell_inputs
 import vba_helpers
 
@@ -889,6 +892,9 @@ def check_powershell(report, path):
         report.note("goes through Tessora.cs, declares nothing of its own")
     check_names(report, source)
     powershell_inputs.check_inputs(report, source)
+    helped = powershell_help.check_help(report, source)
+    if helped:
+        report.note("help blocks of " + ", ".join(helped) + " and of the file")
 
 
 # --- The modules -------------------------------------------------------------

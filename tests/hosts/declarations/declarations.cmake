@@ -16,11 +16,14 @@ if(TESSORA_PYTHON3)
     COMMAND ${TESSORA_PYTHON3} ${TESSORA_DECLARATIONS_DIR}/check_declarations.py ${PROJECT_SOURCE_DIR}/hosts)
   add_test(NAME tessora_hosts_declarations_faults
     COMMAND ${TESSORA_PYTHON3} ${TESSORA_DECLARATIONS_DIR}/test_check_declarations.py ${PROJECT_SOURCE_DIR}/hosts)
+  # Faults planted in comment-based help, for the PowerShell help check.
+  add_test(NAME tessora_hosts_powershell_help_faults
+    COMMAND ${TESSORA_PYTHON3} ${TESSORA_DECLARATIONS_DIR}/test_powershell_help.py ${PROJECT_SOURCE_DIR}/hosts)
   # No __pycache__ in the source tree.
   set_tests_properties(tessora_hosts_declarations tessora_hosts_declarations_faults
-    PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+    tessora_hosts_powershell_help_faults PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 else()
-  foreach(test tessora_hosts_declarations tessora_hosts_declarations_faults)
+  foreach(test tessora_hosts_declarations tessora_hosts_declarations_faults tessora_hosts_powershell_help_faults)
     add_test(NAME ${test} COMMAND ${CMAKE_COMMAND} -E echo "Skipped: python3 is not installed")
     set_tests_properties(${test} PROPERTIES SKIP_REGULAR_EXPRESSION "Skipped: ")
   endforeach()
