@@ -7,7 +7,10 @@
 #            folder of that name; and a Debian package for each component
 #            of cmake/LinuxPackage.cmake: libtessora1 (runtime) and
 #            libtessora-dev (development), which depends on exactly the same
-#            version of libtessora1
+#            version of libtessora1; and python3-tessora ("python", made by
+#            cmake/DebianPackage.cmake alone), the Python module as the
+#            package tessora for the system's python3, which depends on
+#            exactly that version of libtessora1 too
 #
 # Binaries go in stripped; nothing else of the build is packaged.
 set(CPACK_PACKAGE_VENDOR "The Tessora developers")
@@ -52,6 +55,17 @@ else()
   # of the same build.
   set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
   set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+
+  # Debian names the package of a Python module python3-<module>. Only
+  # Python code: one package serves every architecture, and the library it
+  # loads comes from the libtessora1 of the machine's own.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-tessora)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS python3)
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION
+    "Base32 and Base64 (RFC 4648) conversions - Python 3 module\nThe module tessora for the system's python3: b32encode, b32decode,\nb64encode and b64decode through libtessora.so.${PROJECT_VERSION_MAJOR}, and python3 -m tessora\nto convert a file or standard input.")
+  set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
 
   include(${PROJECT_SOURCE_DIR}/cmake/DebianPackage.cmake)
 endif()
