@@ -2,11 +2,13 @@
 # Makes a release as a new user would: clones SOURCE into WORK, inside a
 # folder whose name holds a space, and runs that clone's tools/package.sh
 # with no build/ folder and no Wine prefix yet (WINEPREFIX unset, so the
-# script makes the clone's own). Then checks what it promises:
+# script makes the clone's own); the pinned PyPI packages that make the
+# wheels are SOURCE's (TESSORA_PYTHON_PACKAGES, unless set), since a clone has
+# none. Then checks what it promises:
 #
 #   - package.sh exits 0 and says which step failed when it does not;
 #   - the Wine prefix was made inside the clone;
-#   - build/release/ holds the five packages and SHA256SUMS, each sum the
+#   - build/release/ holds the packages and SHA256SUMS, each sum the
 #     file's (tests/package/check_release_folder.sh).
 #
 # A clone has the committed state of SOURCE only. Three fresh builds: it
@@ -38,7 +40,8 @@ echo "release of $(git -C "$clone" log -1 --format='%h %s' | cut -c 1-72) in $cl
 [ ! -e "$clone/build" ] || { echo "FAIL: the clone already has a build folder"; exit 1; }
 
 prefix=$clone/build/windows/wineprefix
-if ! env -u WINEPREFIX bash "$clone/tools/package.sh" >"$log" 2>&1; then
+if ! env -u WINEPREFIX TESSORA_PYTHON_PACKAGES="${TESSORA_PYTHON_PACKAGES:-$source/build/python-packages}" \
+        bash "$clone/tools/package.sh" >"$log" 2>&1; then
     tail -n 40 "$log"
     problem "tools/package.sh failed in the fresh clone (whole output: $log)"
     grep -q '^tools/package.sh: FAILED while ' "$log" ||

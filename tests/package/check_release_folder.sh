@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the folder that tools/package.sh fills, build/release/:
 #
-#   - it holds exactly the two Windows zips, the Linux tarball, the two
-#     Debian packages and SHA256SUMS, and no folder;
+#   - it holds exactly the two Windows zips, the Linux tarball, the three
+#     Debian packages, the three Python wheels (manylinux, win32, win_amd64)
+#     and SHA256SUMS, and no folder;
 #   - SHA256SUMS has one line in sha256sum's format for each of the others
 #     and for nothing else;
 #   - `sha256sum --check --strict` accepts it, so every sum is the file's.
@@ -28,6 +29,10 @@ Tessora-$version-win64.zip
 tessora-$version-Linux-$processor.tar.gz
 libtessora${major}_${version}_$architecture.deb
 libtessora-dev_${version}_$architecture.deb
+python3-tessora_${version}_all.deb
+tessora-$version-py3-none-manylinux2014_$processor.manylinux_2_17_$processor.whl
+tessora-$version-py3-none-win32.whl
+tessora-$version-py3-none-win_amd64.whl
 EOF_PACKAGES
 )
 present=$(find "$release" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)

@@ -23,10 +23,6 @@ sys.dont_write_bytecode = True
 
 MODULE_PATH = Path(__file__).resolve().parents[3] / "hosts" / "tessora.py"
 
-LIBRARY_PATH = os.environ.get("TESSORA_LIBRARY")
-if not LIBRARY_PATH:
-    raise RuntimeError("set TESSORA_LIBRARY to the full path of the libtessora.so to test")
-
 
 def import_module_copy(name, path=MODULE_PATH):
     """A separately initialised instance of the module at path, under name."""
@@ -36,7 +32,29 @@ def import_module_copy(name, path=MODULE_PATH):
     return module
 
 
-tessora = import_module_copy("tessora")
+if os.environ.get("TESSORA_TEST_INSTALLED") == "1":
+    # The installed package (a wheel in a virtual environment), which must
+    # find the library shipped beside it on its own. The copies of the
+    # module that tests make from the source file, which the package holds
+    # byte for byte, are then pointed at that same library.
+    import sysconfig
+
+    if "TESSORA_LIBRARY" in os.environ:
+        raise RuntimeError("TESSORA_TEST_INSTALLED=1 tests the library the package ships: unset TESSORA_LIBRARY")
+    import tessora
+
+    installed = Path(tessora.__file__).resolve()
+    if installed.parent.parent != Path(sysconfig.get_paths()["platlib"]).resolve():
+        raise RuntimeError("tessora comes from %s, not from this interpreter's site-packages" % installed)
+    LIBRARY_PATH = tessora.library_path()
+    if Path(LIBRARY_PATH).resolve().parent != installed.parent:
+        raise RuntimeError("the installed tessora loaded %s, not the library beside it" % LIBRARY_PATH)
+    os.environ["TESSORA_LIBRARY"] = LIBRARY_PATH
+else:
+    LIBRARY_PATH = os.environ.get("TESSORA_LIBRARY")
+    if not LIBRARY_PATH:
+        raise RuntimeError("set TESSORA_LIBRARY to the full path of the libtessora.so to test")
+    tessora = import_module_copy("tessora")
 
 
 def check_planted_faults(test, faults, find_wrong, prefix):
