@@ -61,8 +61,17 @@ or overwrite the result that the interrupted call is copying.
 On Linux, running out of memory inside the library (std::bad_alloc) ends the
 interpreter: the exception cannot pass through the C interface, and the
 process aborts (exit status 134, SIGABRT) instead of raising MemoryError.
+
+As a command, it works as GNU coreutils' base64 (and, with --base32, base32)
+does, with the same output byte for byte:
+
+    python -m tessora [-d] [--base32] [-i] [-w COLS] [FILE]
+    python tessora.py -w 0 photo.png > photo.b64
+
+See python -m tessora --help.
 """
 
+import contextlib
 import ctypes
 import ntpath
 import operator
@@ -71,6 +80,7 @@ import posixpath
 import struct
 import sys
 import threading
+from typing import Optional, Sequence, SupportsIndex, Union
 
 __all__ = [
     "b32decode",
@@ -88,6 +98,13 @@ __all__ = [
     "load",
     "TessoraLoadError",
 ]
+
+__version__ = "1.0.0"
+
+# What the functions take, as the base64 module does: the encoders any
+# bytes-like object, the decoders an ASCII str too.
+BytesLike = Union[bytes, bytearray, memoryview]
+TextLike = Union[str, bytes, bytearray, memoryview]
 
 _FUNCTION_NAMES = ("GetBase32Decode", "GetBase32Encode", "GetBase64Decode", "GetBase64Encode")
 
@@ -108,6 +125,7 @@ class _Encoding:
 
     def __init__(self, export, alphabet, group):
         self.export = export
+        self.alphabet = alphabet
         self.symbols, _, self.bytes, _ = group
         # Symbol characters to their values and back; "=" gets a value of its
         # own, which the AND of two equal values keeps.
@@ -279,7 +297,7 @@ def _loaded():
     return library
 
 
-def load(path):
+def load(path: Union[str, os.PathLike]) -> None:
     """Load the Tessora library at path and use it from now on.
 
     path is a file path (made absolute when it names a directory too) or a
@@ -296,7 +314,7 @@ def load(path):
         _library = library
 
 
-def library_path():
+def library_path() -> str:
     """The path (or, from the system loader, the name) of the library in use, loading it if need be."""
     return _loaded().path
 
@@ -470,7 +488,7 @@ def _encode_patched(encoding, data, starts):
     return bytes(text)
 
 
-def b64encode(data):
+def b64encode(data: BytesLike) -> bytes:
     """Encode bytes-like data to padded Base64 (standard alphabet, "+/").
 
     As base64.b64encode(data), for any bytes. The library reads its argument
@@ -485,7 +503,7 @@ def b64encode(data):
     return _encode(_BASE64, _bytes_argument(data, "b64encode"))
 
 
-def b32encode(data):
+def b32encode(data: BytesLike) -> bytes:
     """Encode bytes-like data to padded Base32 (RFC 4648 alphabet).
 
     As base64.b32encode(data), for any bytes; data holding zero bytes costs
@@ -495,7 +513,7 @@ def b32encode(data):
     return _encode(_BASE32, _bytes_argument(data, "b32encode"))
 
 
-def b64decode(s, *, skip_whitespace=False):
+def b64decode(s: TextLike, *, skip_whitespace: bool = False) -> bytes:
     r"""Decode Base64 text (ASCII str or bytes-like) to bytes.
 
     Valid input gives what base64.b64decode(s) gives. Other input is not
@@ -525,7 +543,8 @@ def b64decode(s, *, skip_whitespace=False):
     return _decode("b64decode", s, "base64_decode", _BASE64_GROUP, _WHITESPACE if skip_whitespace else None)
 
 
-def b32decode(s, casefold=False, map01=None, *, skip_whitespace=False):
+def b32decode(s: TextLike, casefold: bool = False, map01: Optional[TextLike] = None, *,
+              skip_whitespace: bool = False) -> bytes:
     """Decode Base32 text (ASCII str or bytes-like) to bytes.
 
     Valid input gives what base64.b32decode(s, casefold, map01) gives: with
@@ -558,7 +577,7 @@ def b32decode(s, casefold=False, map01=None, *, skip_whitespace=False):
                    _WHITESPACE if skip_whitespace else None, table)
 
 
-def b32decode_human(s):
+def b32decode_human(s: TextLike) -> bytes:
     """Decode Base32 as people write it, a TOTP secret for instance.
 
     Lower case counts as upper case, and spaces, hyphens, tabs and line
@@ -603,7 +622,7 @@ def _line_length(function, line_length, symbols):
     return line_length
 
 
-def b64encode_lines(data, line_length, line_end=b"\n"):
+def b64encode_lines(data: BytesLike, line_length: SupportsIndex, line_end: TextLike = b"\n") -> bytes:
     r"""Encode bytes-like data to padded Base64 in lines.
 
     Each line holds line_length symbols (a positive multiple of 4, else
@@ -621,7 +640,7 @@ def b64encode_lines(data, line_length, line_end=b"\n"):
     return _wrap("b64encode_lines", text, line_length, line_end, _BASE64.symbols)
 
 
-def b32encode_lines(data, line_length, line_end=b"\n"):
+def b32encode_lines(data: BytesLike, line_length: SupportsIndex, line_end: TextLike = b"\n") -> bytes:
     """Encode bytes-like data to padded Base32 in lines of line_length
     symbols (a positive multiple of 8, else ValueError), the last one fewer,
     line_end after every line; empty data gives b"". As b64encode_lines;
@@ -631,21 +650,21 @@ def b32encode_lines(data, line_length, line_end=b"\n"):
     return _wrap("b32encode_lines", text, line_length, line_end, _BASE32.symbols)
 
 
-def encodebytes(s):
+def encodebytes(s: BytesLike) -> bytes:
     r"""As base64.encodebytes(s): Base64 in lines of 76 symbols, b"\n" after
     each line, the last one included; empty data gives b""."""
     text = _encode(_BASE64, _bytes_argument(s, "encodebytes"))
     return _wrap("encodebytes", text, _MIME_LINE_LENGTH, b"\n", _BASE64.symbols)
 
 
-def decodebytes(s):
+def decodebytes(s: TextLike) -> bytes:
     """Decode Base64 text wrapped in lines, as base64.decodebytes(s) for valid
     text: CR, LF, tab and space are dropped, then the rest decoded as
     b64decode does (ASCII str is taken too)."""
     return _decode("decodebytes", s, "base64_decode", _BASE64_GROUP, _WHITESPACE)
 
 
-def urlsafe_b64encode(s, *, padded=True):
+def urlsafe_b64encode(s: BytesLike, *, padded: bool = True) -> bytes:
     """Encode bytes-like data to Base64 with the URL-safe alphabet ("-_" for
     "+/"), as base64.urlsafe_b64encode(s); padded=False leaves out the "="
     as JSON Web Tokens do."""
@@ -653,7 +672,7 @@ def urlsafe_b64encode(s, *, padded=True):
     return text if padded else text.rstrip(b"=")
 
 
-def urlsafe_b64decode(s):
+def urlsafe_b64decode(s: TextLike) -> bytes:
     """Decode URL-safe Base64, as base64.urlsafe_b64decode(s) for valid text.
 
     "-" and "_" count as "+" and "/" (which are taken too), and padding is
@@ -661,3 +680,179 @@ def urlsafe_b64decode(s):
     characters count as "A" (see b64decode).
     """
     return _decode("urlsafe_b64decode", s, "base64_decode", _BASE64_GROUP, None, _FROM_URLSAFE)
+
+
+# The command line: python -m tessora, or python tessora.py, as GNU
+# coreutils' base64 and base32 are used, with the same output byte for byte.
+
+class _InvalidInput(Exception):
+    """Text to decode that coreutils would reject."""
+
+
+class _Command:
+    """One codec as the command line uses it."""
+
+    def __init__(self, encoding, encode, decode, padded_lengths):
+        self.encoding = encoding
+        self.encode = encode
+        self.decode = decode
+        # How many symbols a group may hold before its "=" padding.
+        self.padded_lengths = padded_lengths
+        self.symbols_and_padding = encoding.alphabet + b"="
+        self.garbage = bytes(value for value in range(256) if value not in self.symbols_and_padding)
+
+
+_COMMANDS = {
+    "base64": _Command(_BASE64, b64encode, b64decode, (2, 3)),
+    "base32": _Command(_BASE32, b32encode, b32decode, (2, 4, 5, 7)),
+}
+
+# Data is read this many bytes at a time: whole groups of both codecs (3 and
+# 5 bytes), so that only the last piece read is padded.
+_CHUNK = 3 * 5 * (1 << 16)
+
+
+def _wrapped(text, width, column):
+    """text cut into lines of width symbols, the first one continuing a line
+    that holds column symbols already; with the column after it. Width 0 is
+    one line."""
+    if not width:
+        return text, 0
+    first = width - column
+    lines = [text[:first]]
+    lines += [text[start:start + width] for start in range(first, len(text), width)]
+    column = (column + len(text)) % width
+    # The line end of a last line that text fills.
+    end = b"\n" if text and not column else b""
+    return b"\n".join(lines) + end, column
+
+
+def _encode_stream(command, source, target, width):
+    column = 0
+    while True:
+        data = source.read(_CHUNK)
+        if not data:
+            break
+        text, column = _wrapped(command.encode(data), width, column)
+        target.write(text)
+    # A line end after a last line cut short; with width 0, as coreutils,
+    # none at all.
+    if column:
+        target.write(b"\n")
+
+
+def _check(command, text):
+    """Raises _InvalidInput unless text is whole groups of symbols, each
+    either full or padded with "=" after a number of symbols that ends on a
+    whole byte; padded groups may follow each other, as in concatenated
+    files."""
+    size = command.encoding.symbols
+    if len(text) % size or text.translate(None, command.symbols_and_padding):
+        raise _InvalidInput
+    position = text.find(b"=")
+    while position >= 0:
+        end = position - position % size + size
+        if (position % size not in command.padded_lengths
+                or text.count(b"=", position, end) != end - position):
+            raise _InvalidInput
+        position = text.find(b"=", end)
+
+
+def _decode_stream(command, source, target, ignore_garbage):
+    # Line ends are skipped; with ignore_garbage, every character that is
+    # neither a symbol nor "=".
+    skipped = command.garbage if ignore_garbage else b"\n"
+    size = command.encoding.symbols
+    pending = b""
+    decoded = b""
+    while True:
+        data = source.read(_CHUNK)
+        if not data:
+            break
+        # Each piece is written once the next one is read, so that text
+        # that is not valid writes nothing unless it is longer than a piece.
+        target.write(decoded)
+        text = pending + data.translate(None, skipped)
+        whole = len(text) - len(text) % size
+        _check(command, text[:whole])
+        decoded = command.decode(text[:whole])
+        pending = text[whole:]
+    if pending:
+        raise _InvalidInput
+    target.write(decoded)
+
+
+def _wrap_width(value):
+    try:
+        width = int(value)
+    except ValueError:
+        width = -1
+    if width < 0:
+        import argparse
+        raise argparse.ArgumentTypeError("invalid wrap size: %r" % value)
+    return width
+
+
+def _parser():
+    import argparse
+
+    class Parser(argparse.ArgumentParser):
+        def error(self, message):
+            # coreutils' status for a wrong command line (argparse's is 2).
+            self.print_usage(sys.stderr)
+            self.exit(1, "%s: %s\n" % (self.prog, message))
+
+    parser = Parser(
+        prog="tessora",
+        description="Base64 or Base32 encode or decode FILE, or standard input, to standard output.")
+    parser.add_argument("file", nargs="?", default="-", metavar="FILE",
+                        help='the data to read; standard input when absent or "-"')
+    parser.add_argument("-d", "--decode", action="store_true", help="decode data")
+    parser.add_argument("--base32", action="store_true", help="Base32 (RFC 4648) instead of Base64")
+    parser.add_argument("-i", "--ignore-garbage", action="store_true",
+                        help="when decoding, ignore characters outside the alphabet")
+    parser.add_argument("-w", "--wrap", type=_wrap_width, default=76, metavar="COLS",
+                        help="wrap encoded lines after COLS characters (default 76); 0 disables wrapping")
+    parser.add_argument("--version", action="version", version="%(prog)s " + __version__)
+    return parser
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    """Run the command line with argv (sys.argv[1:] when None); returns the exit status."""
+    arguments = _parser().parse_args(argv)
+    command = _COMMANDS["base32" if arguments.base32 else "base64"]
+    target = sys.stdout.buffer
+    try:
+        if arguments.file == "-":
+            # Standard input stays open for whoever called main.
+            source = contextlib.nullcontext(sys.stdin.buffer)
+        else:
+            try:
+                source = open(arguments.file, "rb")
+            except OSError as error:
+                print("tessora: %s: %s" % (arguments.file, error.strerror or error), file=sys.stderr)
+                return 1
+        with source as stream:
+            if arguments.decode:
+                _decode_stream(command, stream, target, arguments.ignore_garbage)
+            else:
+                _encode_stream(command, stream, target, arguments.wrap)
+        target.flush()
+    except _InvalidInput:
+        target.flush()
+        print("tessora: invalid input", file=sys.stderr)
+        return 1
+    except BrokenPipeError:
+        # The reader has gone (| head): stop quietly, and keep the
+        # interpreter from failing again on its last flush at exit.
+        os.dup2(os.open(os.devnull, os.O_WRONLY), target.fileno())
+        return 1
+    except OSError as error:
+        # A file that cannot be read (a folder), a full disk, no library.
+        print("tessora: %s" % error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -15,7 +15,7 @@ if(NOT WIN32)
     set(TESSORA_PYTHON_HOST_SKIPPED "")
   endif()
 
-  foreach(suite codecs zero_bytes everyday_forms reentry threads loading)
+  foreach(suite codecs zero_bytes everyday_forms reentry threads loading type_hints command_line)
     set(name tessora_host_python_${suite})
     if(TESSORA_PYTHON_HOST_SKIPPED)
       add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${TESSORA_PYTHON_HOST_SKIPPED}")

@@ -32,7 +32,8 @@ def import_module_copy(name, path=MODULE_PATH):
     return module
 
 
-if os.environ.get("TESSORA_TEST_INSTALLED") == "1":
+INSTALLED = os.environ.get("TESSORA_TEST_INSTALLED") == "1"
+if INSTALLED:
     # The installed package (a wheel in a virtual environment), which must
     # find the library shipped beside it on its own. The copies of the
     # module that tests make from the source file, which the package holds
