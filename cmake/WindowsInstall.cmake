@@ -55,7 +55,7 @@ install(CODE [[
     unset(ENV{SOURCE_DATE_EPOCH})
   endif()
 ]])
-install(FILES ${CMAKE_SOURCE_DIR}/interface/tessora.h DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/interface/tessora.h DESTINATION .)
 # The definition the shipped import libraries are made from, not the one the
 # DLL is linked with: the 32-bit DLL's maps undecorated exports to internal
 # stdcall names, and an import library made from it defines _GetX where a
@@ -69,10 +69,10 @@ if(TESSORA_MSVC_IMPORT_LIBRARY)
 endif()
 # The project's README speaks of the source tree; the zip has a README of
 # its own.
-install(FILES ${CMAKE_SOURCE_DIR}/docs/zip-README.md DESTINATION . RENAME README.md)
-install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
-if(EXISTS ${CMAKE_SOURCE_DIR}/hosts/Tessora.ahk)
-  install(FILES ${CMAKE_SOURCE_DIR}/hosts/Tessora.ahk DESTINATION Lib)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/zip-README.md DESTINATION . RENAME README.md)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+if(EXISTS ${PROJECT_SOURCE_DIR}/hosts/Tessora.ahk)
+  install(FILES ${PROJECT_SOURCE_DIR}/hosts/Tessora.ahk DESTINATION Lib)
 endif()
 
 # --- CMake package ------------------------------------------------------------
@@ -81,8 +81,8 @@ endif()
 # place, so the unpacked folder may stand anywhere. The version file refuses a
 # consumer of the other bitness: it compares CMAKE_SIZEOF_VOID_P.
 include(CMakePackageConfigHelpers)
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/zip-package/TessoraConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/zip-package/TessoraConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
   COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_SOURCE_DIR}/cmake/TessoraZipConfig.cmake DESTINATION cmake RENAME TessoraConfig.cmake)
-install(FILES ${CMAKE_BINARY_DIR}/zip-package/TessoraConfigVersion.cmake DESTINATION cmake)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/TessoraZipConfig.cmake DESTINATION cmake RENAME TessoraConfig.cmake)
+install(FILES ${PROJECT_BINARY_DIR}/zip-package/TessoraConfigVersion.cmake DESTINATION cmake)

@@ -29,6 +29,53 @@ if(NOT WIN32)
   endif()
 endif()
 
+# --- The source tree as a part of another project ------------------------------
+# tests/package/subproject adds this tree with add_subdirectory and with
+# FetchContent, natively and for x86-64 Windows with MinGW (run under Wine
+# when it is installed), and builds a program on Tessora::tessora.
+if(NOT WIN32)
+  set(TESSORA_SUBPROJECT_SCRIPT ${TESSORA_PACKAGE_SCRIPTS}/subproject/check_subproject.sh)
+  find_program(TESSORA_MINGW64_GCC NAMES x86_64-w64-mingw32-gcc)
+  find_program(TESSORA_SUBPROJECT_WINE NAMES wine)
+  if(TESSORA_SANITIZE)
+    tessora_skip_tests("the parent project would build Tessora without -fsanitize=${TESSORA_SANITIZE}"
+      tessora_package_subproject tessora_package_subproject_mingw)
+  else()
+    add_test(NAME tessora_package_subproject
+      COMMAND ${TESSORA_BASH} ${TESSORA_SUBPROJECT_SCRIPT}
+              ${CMAKE_CURRENT_BINARY_DIR}/subproject-check ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND}
+              ${CMAKE_C_COMPILER} ${CMAKE_CXX_COMPILER})
+    if(TESSORA_MINGW64_GCC)
+      add_test(NAME tessora_package_subproject_mingw
+        COMMAND ${TESSORA_BASH} ${TESSORA_SUBPROJECT_SCRIPT}
+                ${CMAKE_CURRENT_BINARY_DIR}/subproject-mingw-check ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND} - -
+                ${PROJECT_SOURCE_DIR}/cmake/x86_64-w64-mingw32.cmake
+                $<IF:$<BOOL:${TESSORA_SUBPROJECT_WINE}>,${TESSORA_SUBPROJECT_WINE},->)
+    else()
+      tessora_skip_tests("x86_64-w64-mingw32-gcc is not installed (tools/install-dependencies.sh installs it)"
+        tessora_package_subproject_mingw)
+    endif()
+  endif()
+endif()
+
+# --- The Conan recipe ---------------------------------------------------------
+# conanfile.py and test_package/, with the pinned Conan in a Conan home of the
+# test's own; the script skips itself when that Conan is not installed.
+if(NOT WIN32)
+  if(TESSORA_SANITIZE)
+    tessora_skip_tests("the recipe builds the library without -fsanitize=${TESSORA_SANITIZE}"
+      tessora_package_conan)
+  else()
+    set(TESSORA_PYTHON_PACKAGES ${PROJECT_SOURCE_DIR}/build/python-packages CACHE PATH
+      "Folder of the pinned PyPI packages tools/install-python-packages.sh installs")
+    add_test(NAME tessora_package_conan
+      COMMAND ${TESSORA_BASH} ${TESSORA_PACKAGE_SCRIPTS}/check_conan_package.sh
+              ${CMAKE_CURRENT_BINARY_DIR}/conan-check ${PROJECT_SOURCE_DIR} ${TESSORA_PYTHON_PACKAGES}
+              ${CMAKE_COMMAND} ${PROJECT_VERSION})
+    set_tests_properties(tessora_package_conan PROPERTIES SKIP_REGULAR_EXPRESSION "Skipped: ")
+  endif()
+endif()
+
 if(WIN32)
   set(TESSORA_PACKAGE_TESTS tessora_package_make tessora_package_release_zip)
 else()
