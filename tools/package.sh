@@ -127,31 +127,48 @@ python_wheels() {
     local -a python_tool=(env "PYTHONPATH=$python_packages" "PATH=$python_packages/bin:$PATH" PYTHONDONTWRITEBYTECODE=1
                           "SOURCE_DATE_EPOCH=$epoch" "$python" -P -m)
     local staging=_CPack_Packages
-    python_wheel "$version" linux_x86_64 \
-        "$root/build/package-linux/packages/$staging/Linux/TGZ/tessora-$version-Linux-x86_64/lib/libtessora.so.1"
-    python_wheel "$version" win32 "$root/build/package-win32/packages/$staging/win32/ZIP/Tessora-$version-win32/Tessora.dll"
-    python_wheel "$version" win_amd64 \
-        "$root/build/package-win64/packages/$staging/win64/ZIP/Tessora-$version-win64/Tessora.dll"
-    step="repairing the Linux wheel with auditwheel (log: $wheels/auditwheel.log)"
-    "${python_tool[@]}" auditwheel repair --plat manylinux_2_17_x86_64 -w "$wheels/dist" \
-        "$wheels/linux_x86_64"/*.whl >"$wheels/auditwheel.log" 2>&1 || { cat "$wheels/auditwheel.log" >&2; exit 1; }
+    # Made twice, in two folders, and compared: a wheel must be the same file
+    # whoever builds it from the same commit, wherever.
+    make_wheels "$wheels" "$staging"
+    make_wheels "$wheels/again" "$staging"
+    step="comparing the wheels made in $wheels/dist and $wheels/again/dist"
+    local wheel
+    for wheel in "$wheels/dist"/*.whl; do
+        cmp "$wheel" "$wheels/again/dist/$(basename "$wheel")" ||
+            { echo "the wheels made twice differ: $(basename "$wheel")" >&2; exit 1; }
+    done
     step="checking the wheels in $wheels/dist"
     bash "$checks/check_wheels.sh" "$wheels/dist" "$wheels/check" "$root" "$version" "$python"
 }
 
-# python_wheel VERSION PLATFORM LIBRARY: the wheel for PLATFORM with LIBRARY,
+# make_wheels OUT STAGING: the three wheels in OUT/dist, each with the
+# library of its platform's archive (CPack's staging trees).
+make_wheels() {
+    local out=$1 staging=$2
+    mkdir -p "$out/dist"
+    python_wheel "$out" linux_x86_64 \
+        "$root/build/package-linux/packages/$staging/Linux/TGZ/tessora-$version-Linux-x86_64/lib/libtessora.so.1"
+    python_wheel "$out" win32 "$root/build/package-win32/packages/$staging/win32/ZIP/Tessora-$version-win32/Tessora.dll"
+    python_wheel "$out" win_amd64 \
+        "$root/build/package-win64/packages/$staging/win64/ZIP/Tessora-$version-win64/Tessora.dll"
+    step="repairing the Linux wheel with auditwheel (log: $out/auditwheel.log)"
+    "${python_tool[@]}" auditwheel repair --plat manylinux_2_17_x86_64 -w "$out/dist" \
+        "$out/linux_x86_64"/*.whl >"$out/auditwheel.log" 2>&1 || { cat "$out/auditwheel.log" >&2; exit 1; }
+}
+
+# python_wheel OUT PLATFORM LIBRARY: the wheel for PLATFORM with LIBRARY in OUT,
 # as the archive of that platform ships it (CPack's staging tree).
 python_wheel() {
-    local version=$1 platform=$2 library=$3 staged=$wheels/library-$2
-    step="making the $platform wheel (log: $wheels/$platform.log)"
+    local out=$1 platform=$2 library=$3 staged=$1/library-$2
+    step="making the $platform wheel (log: $out/$platform.log)"
     mkdir -p "$staged"
     # The link libtessora.so.1 as the file it names, under its own name.
     cp -L "$library" "$staged/"
-    "${python_tool[@]}" build --wheel --no-isolation --outdir "$wheels/$platform" \
+    "${python_tool[@]}" build --wheel --no-isolation --outdir "$out/$platform" \
         "--config-setting=version=$version" "--config-setting=library=$staged/$(basename "$library")" \
-        "--config-setting=platform=$platform" "$root/packaging/python" >"$wheels/$platform.log" 2>&1 ||
-        { cat "$wheels/$platform.log" >&2; exit 1; }
-    [ "$platform" = linux_x86_64 ] || cp "$wheels/$platform"/*.whl "$wheels/dist/"
+        "--config-setting=platform=$platform" "$root/packaging/python" >"$out/$platform.log" 2>&1 ||
+        { cat "$out/$platform.log" >&2; exit 1; }
+    [ "$platform" = linux_x86_64 ] || cp "$out/$platform"/*.whl "$out/dist/"
 }
 
 step="setting up Wine (tools/wine-env.sh)"
