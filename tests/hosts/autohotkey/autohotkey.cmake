@@ -34,8 +34,9 @@ if(TESSORA_WINDOWS_X64)
   # which another Windows test running beside it may have started without
   # (run_suite.sh).
   # The suite includes the sent-messages case (tessora_test_messages.ahk),
-  # a second interpreter started from it. The faults test runs the whole
-  # suite once for each fault it plants.
+  # a second interpreter started from it. The faults test starts the
+  # interpreter once for each fault it plants, with the groups of the suite
+  # that fault is there for.
   set_tests_properties(tessora_hosts_autohotkey tessora_hosts_autohotkey_faults PROPERTIES
     SKIP_REGULAR_EXPRESSION "Skipped: "
     RUN_SERIAL TRUE)
@@ -50,5 +51,5 @@ if(TESSORA_WINDOWS_X64)
     SKIP_REGULAR_EXPRESSION "Skipped: "
     RUN_SERIAL TRUE
     TIMEOUT 400)
-  set_tests_properties(tessora_hosts_autohotkey_faults PROPERTIES TIMEOUT 1800)
+  set_tests_properties(tessora_hosts_autohotkey_faults PROPERTIES TIMEOUT 600)
 endif()

@@ -11,14 +11,18 @@ antlr4-vba package instead, in two passes as VBA itself reads a module:
    lines are evaluated here with the constants of one host, and every line
    that host does not compile (the directives, the branches not taken) is
    blanked, its line end kept, so that line numbers stay those of the file;
-2. the package's language grammar (vba) parses what is left.
+2. the package's language grammar (vba) parses what is left, with the lines
+   that hold only a comment emptied (blank_comment_lines: the same to VBA,
+   and a parse some five times faster).
 
 The hosts are the three the module is written for: VBA7 in 64-bit Office,
 VBA7 in 32-bit Office, VB6 and VBA6. Any error either pass reports, the
 lexers' included, is printed with its line, and the script exits 1.
 """
+import os
 import re
 import sys
+from concurrent.futures import ProcessPoolExecutor
 from dataclasses import dataclass
 
 from antlr4 import CommonTokenStream, InputStream
@@ -264,19 +268,60 @@ def apply_exceptions(text, host):
     return text, problems
 
 
+COMMENT_LINE = re.compile(r"[ \t]*'")
+
+
+def blank_comment_lines(text):
+    """text with each line that holds only a comment emptied, its line end kept.
+
+    To VBA such a line is an empty one, but not to the cost of the parse: the
+    lexer makes one token of a run of line ends, while each comment line is a
+    token of its own, and the parser's full-context prediction rescans the
+    whole run of them for every one, which makes the module's opening comment
+    alone take the grammar most of a minute. A comment that ends in a line
+    continuation runs on into the next line, so it and the line after it
+    stay, as does a comment line that a continuation joins to the line before.
+    """
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        body = line.rstrip("\r")
+        joined = i > 0 and lines[i - 1].rstrip("\r").endswith("_")
+        if COMMENT_LINE.match(body) and not body.endswith("_") and not joined:
+            lines[i] = line[len(body):]
+    return "\n".join(lines)
+
+
 def check_host(text, host):
     """The errors (line, column, message) of text as host compiles it."""
     resolved, errors = resolve(text, host.constants)
     if errors:
         return errors
     resolved, problems = apply_exceptions(resolved, host)
-    _, errors = run(vbaLexer, vbaParser, resolved, "syntax")
+    _, errors = run(vbaLexer, vbaParser, blank_comment_lines(resolved), "syntax")
     return problems + errors
+
+
+MAX_WORKERS = 8
+
+
+def check_hosts(jobs):
+    """check_host(text, host) for each (text, host) of jobs, in that order.
+
+    Each parse runs in a process of its own, as many at once as there are
+    processors this process may use: the grammar's runtime is pure Python,
+    and a parse keeps one busy.
+    """
+    jobs = list(jobs)
+    workers = min(len(jobs), len(os.sched_getaffinity(0)), MAX_WORKERS)
+    if workers <= 1:
+        return [check_host(text, host) for text, host in jobs]
+    with ProcessPoolExecutor(max_workers=workers) as pool:
+        return list(pool.map(check_host, *zip(*jobs)))
 
 
 def check(text, hosts=HOSTS):
     """{host name: errors} for each host."""
-    return {host.name: check_host(text, host) for host in hosts}
+    return dict(zip((host.name for host in hosts), check_hosts((text, host) for host in hosts)))
 
 
 def read_module(path):

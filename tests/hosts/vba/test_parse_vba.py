@@ -5,9 +5,11 @@ check_declarations to.
 
 Usage: test_parse_vba.py MODULE.bas
 
-The grammar takes some ten seconds a parse, so each fault in code that all
-hosts compile alike is parsed for one host only; the conditional-compilation
-faults stop before the language pass and are checked for all three.
+The language pass takes the grammar some ten seconds a parse, so each fault
+in code that all hosts compile alike is parsed for one host only, and the
+parses a case needs run side by side (parse_vba.check_hosts); the
+conditional-compilation faults stop before the language pass and are checked
+for all three.
 """
 import os
 import re
@@ -35,6 +37,12 @@ class Faults(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.text = parse_vba.read_module(MODULE)
+        # Also the parse that fills the grammar's prediction cache, which the
+        # processes of check_hosts then start with: a parse takes a third of
+        # the time with it.
+        errors = parse_vba.check_host(cls.text, HOST["VBA7, 64-bit"])
+        if errors:
+            raise AssertionError(f"the module itself does not parse, so no fault can be told apart: {errors[:3]}")
 
     def plant(self, old, new):
         """The module with old replaced by new once, and the line new starts at."""
@@ -69,15 +77,20 @@ class Faults(unittest.TestCase):
             ("Do While without Loop",
              "        If found < count Then found = found + lstrlenA(VarPtr(argument(found)))\r\n    Loop\r\n",
              "        If found < count Then found = found + lstrlenA(VarPtr(argument(found)))\r\n", 11),
+            # A comment line ending in a continuation takes the next line
+            # into the comment, here the Function line of the procedure.
+            ("comment continued into the line after",
+             "as wrapped text holds.\r\nPublic Function Base32DecodeBytes(",
+             "as wrapped text holds. _\r\nPublic Function Base32DecodeBytes(", 2),
             # The wrapped encoders' line loop, the same way.
             ("wrapping Mid$ statement without its =",
              "        Mid$(wrapped, i * stride + 1) = Mid$(text, i * lineLength + 1, lineLength) & lineEnd\r\n",
              "        Mid$(wrapped, i * stride + 1) Mid$(text, i * lineLength + 1, lineLength) & lineEnd\r\n", -1),
         )
-        for what, old, new, offset in rows:
+        planted = [self.plant(old, new) for _, old, new, _ in rows]
+        found = parse_vba.check_hosts((text, HOST["VBA7, 64-bit"]) for text, _ in planted)
+        for (what, _, _, offset), (_, line), errors in zip(rows, planted, found):
             with self.subTest(what):
-                planted, line = self.plant(old, new)
-                errors = parse_vba.check_host(planted, HOST["VBA7, 64-bit"])
                 print(f"{what}: {errors[:1]}")
                 self.assertErrorAt(errors, line + offset, "syntax:")
 
@@ -86,8 +99,9 @@ class Faults(unittest.TestCase):
         # hosts never compile that line.
         planted, line = self.plant("ByVal flagsAndAttributes As Long, ByVal templateFile As Long) As Long\r\n",
                                    "ByVal flagsAndAttributes As Long, ByVal templateFile As Long As Long\r\n")
-        self.assertErrorAt(parse_vba.check_host(planted, HOST["VB6"]), line, "syntax:")
-        self.assertEqual(parse_vba.check_host(planted, HOST["VBA7, 64-bit"]), [])
+        vb6, vba7 = parse_vba.check_hosts((planted, HOST[name]) for name in ("VB6", "VBA7, 64-bit"))
+        self.assertErrorAt(vb6, line, "syntax:")
+        self.assertEqual(vba7, [])
 
     def test_declare_without_ptrsafe(self):
         # The grammar takes Declare with or without PtrSafe in any host; the
@@ -118,11 +132,12 @@ class Faults(unittest.TestCase):
             ("#ElseIf after #Else", "#Else\r\n        LoadFailure",
              "#Else\r\n#ElseIf VBA7 Then\r\n        LoadFailure", "#Else\r\n        LoadFailure"),
         )
-        for what, old, new, near in rows:
-            planted, _ = self.plant(old, new)
+        jobs = [(self.plant(old, new)[0], host) for _, old, new, _ in rows for host in parse_vba.HOSTS]
+        found = iter(parse_vba.check_hosts(jobs))
+        for what, _, _, near in rows:
             for host in parse_vba.HOSTS:
                 with self.subTest(what, host=host.name):
-                    errors = parse_vba.check_host(planted, host)
+                    errors = next(found)
                     self.assertTrue(errors and all(m.startswith("conditional compilation:") for _, _, m in errors),
                                     f"{what} passed the conditional-compilation pass: {errors}")
                     # The error stands at the planted directive or, for an #If
@@ -132,9 +147,9 @@ class Faults(unittest.TestCase):
 
     def test_unknown_constant(self):
         planted, line = self.plant("#If Win64 Then\r\n    candidates(0)", "#If Win46 Then\r\n    candidates(0)")
-        for host in parse_vba.HOSTS:
+        for host, errors in zip(parse_vba.HOSTS, parse_vba.check_hosts((planted, host) for host in parse_vba.HOSTS)):
             with self.subTest(host=host.name):
-                self.assertErrorAt(parse_vba.check_host(planted, host), line, "'Win46' is not a compiler constant")
+                self.assertErrorAt(errors, line, "'Win46' is not a compiler constant")
 
     def test_branches_taken(self):
         # A small module per expression: which of its two lines each host keeps.
@@ -168,6 +183,23 @@ class Faults(unittest.TestCase):
                 resolved, errors = parse_vba.resolve(module, HOST[host].constants)
                 self.assertEqual(errors, [])
                 self.assertEqual([l.strip() for l in resolved.split("\r\n") if l.strip()][1:], kept)
+
+    def test_blank_comment_lines(self):
+        rows = (
+            # (what, module lines, the lines the language pass gets)
+            ("comment lines emptied, indented or not",
+             ["' a", "    ' b", "x = 1"], ["", "", "x = 1"]),
+            ("a comment after code stays", ["x = 1 ' one"], ["x = 1 ' one"]),
+            ("a comment continued stays, and the line it runs on into",
+             ["' a _", "End Function", "' b"], ["' a _", "End Function", ""]),
+            ("a comment line joined to the code before stays",
+             ["x = 1 _", "' a", "' b"], ["x = 1 _", "' a", ""]),
+            ("a quote inside a string is no comment", ['s = "\'"'], ['s = "\'"']),
+        )
+        for what, lines, expected in rows:
+            with self.subTest(what):
+                self.assertEqual(parse_vba.blank_comment_lines("\r\n".join(lines) + "\r\n"),
+                                 "\r\n".join(expected) + "\r\n")
 
     def test_stale_grammar_exception(self):
         planted, _ = self.plant("Private Enum LongPtr\r\n", "Private Enum PointerSized\r\n")
