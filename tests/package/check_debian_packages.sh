@@ -229,7 +229,8 @@ if found is None or os.path.realpath(found) != os.path.realpath(module):
 if tessora.library_path() != "libtessora.so.1":
     problems.append("library_path() is %r, not the system loader's libtessora.so.1" % tessora.library_path())
 with open("/proc/self/maps") as maps:
-    mapped = {line.split()[-1] for line in maps if "libtessora.so" in line}
+    # The path is the sixth field and may hold spaces itself.
+    mapped = {line.rstrip("\n").split(None, 5)[5] for line in maps if "libtessora.so" in line}
 if {os.path.realpath(path) for path in mapped} != {os.path.realpath(os.path.join(prefix, library))}:
     problems.append("the library mapped is %s, not %s" % (sorted(mapped), os.path.join(prefix, library)))
 for data in (b"", b"f", b"fo", b"foo", b"foob", b"fooba", b"foobar", bytes(range(256)) * 3):
