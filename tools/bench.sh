@@ -158,15 +158,22 @@ run_python() {
     sed -n '/^function /,$p' "$out/python_bench.txt"
 }
 
+# build_with_unadvised BUILD UNADVISED PROGRAM: PROGRAM and the library in
+# BUILD, and in UNADVISED the library alone, built without the huge-page
+# advice, for the same run to measure both.
+build_with_unadvised() {
+    cmake -S "$root" -B "$1" -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_BENCHMARKS=ON >/dev/null
+    cmake --build "$1" --target "$3" tessora -j "$jobs" >/dev/null
+    cmake -S "$root" -B "$2" -DCMAKE_BUILD_TYPE=Release -DTESSORA_HUGE_PAGE_ADVICE=OFF \
+        -DTESSORA_BUILD_TESTS=OFF -DTESSORA_BUILD_EXAMPLES=OFF -DTESSORA_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$2" --target tessora -j "$jobs" >/dev/null
+}
+
 # Each run is a process of its own and a single call, so the loop defaults
 # above do not apply: five runs of each, every run shown.
 run_first_call() {
     local build=$build_root/linux unadvised=$build_root/linux-unadvised out=$build_root/linux/bench
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_BENCHMARKS=ON >/dev/null
-    cmake --build "$build" --target tessora_first_call_bench tessora -j "$jobs" >/dev/null
-    cmake -S "$root" -B "$unadvised" -DCMAKE_BUILD_TYPE=Release -DTESSORA_HUGE_PAGE_ADVICE=OFF \
-        -DTESSORA_BUILD_TESTS=OFF -DTESSORA_BUILD_EXAMPLES=OFF -DTESSORA_BUILD_BENCHMARKS=OFF >/dev/null
-    cmake --build "$unadvised" --target tessora -j "$jobs" >/dev/null
+    build_with_unadvised "$build" "$unadvised" tessora_first_call_bench
     mkdir -p "$out"
     local first_args=(--benchmark_repetitions=5) argument
     for argument in "${args[@]:3}"; do first_args+=("$argument"); done
@@ -206,11 +213,7 @@ run_readme() {
         core=$(sed 's/.*[,-]//' /sys/devices/system/cpu/online)
     fi
     unset GLIBC_TUNABLES MALLOC_MMAP_THRESHOLD_ MALLOC_TRIM_THRESHOLD_ MALLOC_TOP_PAD_ MALLOC_ARENA_MAX
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSORA_BUILD_BENCHMARKS=ON >/dev/null
-    cmake --build "$build" --target tessora_bench tessora -j "$jobs" >/dev/null
-    cmake -S "$root" -B "$unadvised" -DCMAKE_BUILD_TYPE=Release -DTESSORA_HUGE_PAGE_ADVICE=OFF \
-        -DTESSORA_BUILD_TESTS=OFF -DTESSORA_BUILD_EXAMPLES=OFF -DTESSORA_BUILD_BENCHMARKS=OFF >/dev/null
-    cmake --build "$unadvised" --target tessora -j "$jobs" >/dev/null
+    build_with_unadvised "$build" "$unadvised" tessora_bench
     rm -rf "$out"
     mkdir -p "$out"
     local pin=(taskset -c "$core") repeat=(--benchmark_min_time=0.05 --benchmark_repetitions=3

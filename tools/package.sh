@@ -119,18 +119,16 @@ python_wheels() {
     local version=$1
     echo "== $wheels"
     rm -rf "$wheels"
-    mkdir -p "$wheels/dist"
     # auditwheel unpacks the Linux wheel and packs it again, its folders with
     # the permissions that umask gives them here.
     umask 022
     local epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)}
     local -a python_tool=(env "PYTHONPATH=$python_packages" "PATH=$python_packages/bin:$PATH" PYTHONDONTWRITEBYTECODE=1
                           "SOURCE_DATE_EPOCH=$epoch" "$python" -P -m)
-    local staging=_CPack_Packages
     # Made twice, in two folders, and compared: a wheel must be the same file
     # whoever builds it from the same commit, wherever.
-    make_wheels "$wheels" "$staging"
-    make_wheels "$wheels/again" "$staging"
+    make_wheels "$wheels"
+    make_wheels "$wheels/again"
     step="comparing the wheels made in $wheels/dist and $wheels/again/dist"
     local wheel
     for wheel in "$wheels/dist"/*.whl; do
@@ -141,10 +139,10 @@ python_wheels() {
     bash "$checks/check_wheels.sh" "$wheels/dist" "$wheels/check" "$root" "$version" "$python"
 }
 
-# make_wheels OUT STAGING: the three wheels in OUT/dist, each with the
-# library of its platform's archive (CPack's staging trees).
+# make_wheels OUT: the three wheels in OUT/dist, each with the library of
+# its platform's archive (CPack's staging trees).
 make_wheels() {
-    local out=$1 staging=$2
+    local out=$1 staging=_CPack_Packages
     mkdir -p "$out/dist"
     python_wheel "$out" linux_x86_64 \
         "$root/build/package-linux/packages/$staging/Linux/TGZ/tessora-$version-Linux-x86_64/lib/libtessora.so.1"

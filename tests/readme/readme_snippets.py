@@ -223,6 +223,26 @@ def of_language(text, language):
     return [s for s in snippets(text) if s.language == language]
 
 
+def marked(readme, language, label):
+    """The snippets of the README at path readme marked to run in language;
+    an empty list, said so under label, when there is none."""
+    found = of_language(read(readme), language)
+    if not found:
+        print(f"README.md has no {label} snippet marked to run")
+    return found
+
+
+def judge_program(found, status, output, errors, label):
+    """The verdict on a program built from the snippets found: each stated
+    value in its output (bytes as hex pairs), and a zero exit status.
+    Prints the failures and returns the runner's exit status."""
+    failures = check_output(found, output, lambda b: b.hex(" "))
+    if status != 0:
+        failures.append(f"the {label} snippets' program exited with {status}: {output}{errors}")
+    count = sum(1 for s in found for line in s.lines if line.expectation)
+    return report(failures, count, label)
+
+
 def check_output(snippet_list, output, show_bytes):
     """Compare what a runner's program printed for each expectation with it.
 

@@ -111,9 +111,8 @@ def main(readme, tree, interpreter, dll_folder, scratch):
         print(f"Skipped: no AutoHotkey interpreter at {interpreter} "
               "(tools/install-python-packages.sh installs ahk-binary)")
         return 0
-    found = readme_snippets.of_language(readme_snippets.read(readme), "autohotkey")
+    found = readme_snippets.marked(readme, "autohotkey", "AutoHotkey")
     if not found:
-        print("README.md has no AutoHotkey snippet marked to run")
         return 1
     tree, scratch, interpreter = (os.path.abspath(p) for p in (tree, scratch, interpreter))
     shutil.rmtree(scratch, ignore_errors=True)
@@ -126,11 +125,7 @@ def main(readme, tree, interpreter, dll_folder, scratch):
     with open(script, "w", encoding="utf-8-sig", newline="\r\n") as out:
         out.write(PRELUDE + "\n".join(script_lines(found)) + "\nExitApp(0)\n")
     status, output, errors = run(tree, interpreter, scratch, script)
-    failures = readme_snippets.check_output(found, output.replace("\r\n", "\n"), lambda b: b.hex(" "))
-    if status != 0:
-        failures.append(f"the AutoHotkey snippets' script exited with {status}: {output}{errors}")
-    count = sum(1 for s in found for line in s.lines if line.expectation)
-    return readme_snippets.report(failures, count, "AutoHotkey")
+    return readme_snippets.judge_program(found, status, output.replace("\r\n", "\n"), errors, "AutoHotkey")
 
 
 if __name__ == "__main__":

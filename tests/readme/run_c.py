@@ -63,9 +63,8 @@ def program(found):
 
 
 def main(readme, compiler, include, library_folder, scratch):
-    found = readme_snippets.of_language(readme_snippets.read(readme), "c")
+    found = readme_snippets.marked(readme, "c", "C")
     if not found:
-        print("README.md has no C snippet marked to run")
         return 1
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
@@ -80,11 +79,7 @@ def main(readme, compiler, include, library_folder, scratch):
         print(build.stdout + build.stderr + f"README C snippets do not compile ({source})")
         return 1
     run = subprocess.run([executable], capture_output=True, text=True, cwd=scratch, timeout=60)
-    failures = readme_snippets.check_output(found, run.stdout, lambda b: b.hex(" "))
-    if run.returncode != 0:
-        failures.append(f"the C snippets' program exited with {run.returncode}: {run.stderr}")
-    count = sum(1 for s in found for line in s.lines if line.expectation)
-    return readme_snippets.report(failures, count, "C")
+    return readme_snippets.judge_program(found, run.returncode, run.stdout, run.stderr, "C")
 
 
 if __name__ == "__main__":

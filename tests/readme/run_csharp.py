@@ -62,9 +62,8 @@ def body_line(line):
 
 
 def main(readme, mcs, mono, module, library_folder, scratch):
-    found = readme_snippets.of_language(readme_snippets.read(readme), "csharp")
+    found = readme_snippets.marked(readme, "csharp", "C#")
     if not found:
-        print("README.md has no C# snippet marked to run")
         return 1
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
@@ -86,11 +85,7 @@ def main(readme, mcs, mono, module, library_folder, scratch):
         return 1
     run = subprocess.run([mono, executable, os.path.abspath(library_folder)], capture_output=True,
                          text=True, encoding="utf-8", cwd=scratch, timeout=120)
-    failures = readme_snippets.check_output(found, run.stdout, lambda b: b.hex(" "))
-    if run.returncode != 0:
-        failures.append(f"the C# snippets' program exited with {run.returncode}: {run.stdout}{run.stderr}")
-    count = sum(1 for s in found for line in s.lines if line.expectation)
-    return readme_snippets.report(failures, count, "C#")
+    return readme_snippets.judge_program(found, run.returncode, run.stdout, run.stderr, "C#")
 
 
 if __name__ == "__main__":

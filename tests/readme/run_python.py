@@ -46,9 +46,8 @@ def checked(source, line):
 
 def main(readme, hosts, library, scratch):
     readme, hosts, library, scratch = (os.path.abspath(p) for p in (readme, hosts, library, scratch))
-    found = readme_snippets.of_language(readme_snippets.read(readme), "python")
+    found = readme_snippets.marked(readme, "python", "Python")
     if not found:
-        print("README.md has no Python snippet marked to run")
         return 1
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)

@@ -16,7 +16,7 @@ tree=$1 interpreter=$2 dll_folder=$3 scratch=$4
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 
-source "$here/require_interpreter.sh" "$interpreter" wine winepath xvfb-run
+source "$here/interpreter.sh" "$interpreter" wine winepath xvfb-run
 # The prefix of the test suite when ctest runs without tools/test.sh.
 source "$root/tools/wine-env.sh"
 # Windows paths through the prefix's drive Z:, which is /. winepath would
@@ -36,24 +36,9 @@ mkdir -p "$scratch"
 log=$scratch.log
 suite=$(windows_path "$tree/tests/hosts/autohotkey/tessora_test.ahk")
 dll=$(windows_path "$dll_folder")
-# The interpreter needs a display for its hidden window, and a Wine session
-# takes the display of the process that started it: one started by a console
-# program without DISPLAY leaves the interpreter none, and it exits with 2 at
-# once, before printing anything. So it waits for the session of any other
-# Windows program to end (ctest runs this test alone) and, should one start
-# in between, tries again. A dialog would wait forever, hence /ErrorStdOut
-# and the time limit.
-for attempt in 1 2 3; do
-    timeout 120 wineserver -w
-    (cd "$scratch" && timeout 240 xvfb-run -a "$root/tools/wine-run.sh" wine "$interpreter" /ErrorStdOut "$suite" "$dll") \
-        >"$log" 2>&1
-    status=$?
-    if [[ $status -ne 2 ]] || grep -aq '^AutoHotkey ' "$log"; then
-        break
-    fi
-    echo "run_suite.sh: the interpreter exited with 2 before its first line (attempt $attempt of 3)"
-done
-grep -av '^X connection to .* broken' "$log"
+# The interpreter needs a display for its hidden window (see
+# interpreter.sh).
+run_interpreter "$log" "$scratch" 240 '^AutoHotkey ' "$interpreter" "$suite" "$dll"
 
 total=$(grep -aE '^[0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
 if [[ ! $total =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then

@@ -35,35 +35,33 @@ if(NOT WIN32)
       ${PROJECT_SOURCE_DIR}/hosts/Tessora.cs
       ${CMAKE_CURRENT_LIST_DIR}/TessoraHostTests.cs
       ${CMAKE_CURRENT_LIST_DIR}/TessoraTextFormTests.cs)
-    add_custom_command(
-      OUTPUT ${tessora_csharp_exe}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${tessora_csharp_dir} ${tessora_csharp_dir}/no-library
-      COMMAND ${TESSORA_MCS} -nologo -warnaserror+ -langversion:5 -out:${tessora_csharp_exe}
-              ${tessora_csharp_sources}
-      DEPENDS ${tessora_csharp_sources}
-      COMMENT "Compiling hosts/Tessora.cs and its tests with mcs")
+    # tessora_csharp_program(NAME WHAT [SOURCE]): NAME.exe from hosts/Tessora.cs
+    # and the suite's sources, with SOURCE and its class NAME as the entry
+    # point when given, compiled by mcs as C# 5 (what Windows PowerShell 5.1
+    # compiles).
+    function(tessora_csharp_program name what)
+      set(sources ${tessora_csharp_sources} ${ARGN})
+      set(entry_point)
+      if(ARGN)
+        set(entry_point -main:${name})
+      endif()
+      add_custom_command(
+        OUTPUT ${tessora_csharp_dir}/${name}.exe
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${tessora_csharp_dir} ${tessora_csharp_dir}/no-library
+        COMMAND ${TESSORA_MCS} -nologo -warnaserror+ -langversion:5 ${entry_point}
+                -out:${tessora_csharp_dir}/${name}.exe ${sources}
+        DEPENDS ${sources}
+        COMMENT "Compiling hosts/Tessora.cs and its ${what} with mcs")
+    endfunction()
+    tessora_csharp_program(TessoraHostTests tests)
     # The large results, a program of their own, sharing the tests' checks
     # and bit model.
     set(tessora_csharp_large_exe ${tessora_csharp_dir}/TessoraLargeResultTests.exe)
-    set(tessora_csharp_large_sources ${tessora_csharp_sources}
+    tessora_csharp_program(TessoraLargeResultTests "large-result tests"
       ${CMAKE_CURRENT_LIST_DIR}/TessoraLargeResultTests.cs)
-    add_custom_command(
-      OUTPUT ${tessora_csharp_large_exe}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${tessora_csharp_dir}
-      COMMAND ${TESSORA_MCS} -nologo -warnaserror+ -langversion:5 -main:TessoraLargeResultTests
-              -out:${tessora_csharp_large_exe} ${tessora_csharp_large_sources}
-      DEPENDS ${tessora_csharp_large_sources}
-      COMMENT "Compiling hosts/Tessora.cs and its large-result tests with mcs")
     # Load(folder), a program of its own: a process loads the library once.
     set(tessora_csharp_load_exe ${tessora_csharp_dir}/TessoraLoadTests.exe)
-    set(tessora_csharp_load_sources ${tessora_csharp_sources} ${CMAKE_CURRENT_LIST_DIR}/TessoraLoadTests.cs)
-    add_custom_command(
-      OUTPUT ${tessora_csharp_load_exe}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${tessora_csharp_dir}
-      COMMAND ${TESSORA_MCS} -nologo -warnaserror+ -langversion:5 -main:TessoraLoadTests
-              -out:${tessora_csharp_load_exe} ${tessora_csharp_load_sources}
-      DEPENDS ${tessora_csharp_load_sources}
-      COMMENT "Compiling hosts/Tessora.cs and its Load tests with mcs")
+    tessora_csharp_program(TessoraLoadTests "Load tests" ${CMAKE_CURRENT_LIST_DIR}/TessoraLoadTests.cs)
     add_custom_target(tessora_csharp_host_tests ALL
       DEPENDS ${tessora_csharp_exe} ${tessora_csharp_large_exe} ${tessora_csharp_load_exe} tessora)
 

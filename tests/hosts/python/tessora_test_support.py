@@ -26,9 +26,9 @@ MODULE_PATH = Path(__file__).resolve().parents[3] / "hosts" / "tessora.py"
 
 def import_module_copy(name, path=MODULE_PATH):
     """A separately initialised instance of the module at path, under name."""
-    spec = importlib.util.spec_from_file_location(name, str(path))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    location = importlib.util.spec_from_file_location(name, str(path))
+    module = importlib.util.module_from_spec(location)
+    location.loader.exec_module(module)
     return module
 
 
